@@ -1,0 +1,13 @@
+# Shared settings for every target of the project: the language standard and
+# the warnings are set per target, never globally.
+
+add_library(vesk_warnings INTERFACE)
+target_compile_options(vesk_warnings INTERFACE -Wall -Wextra -Wpedantic)
+target_compile_features(vesk_warnings INTERFACE cxx_std_20)
+
+# vesk_target_defaults(<target>): C++20, our warnings, no GNU extensions.
+function(vesk_target_defaults target)
+  set_target_properties(${target} PROPERTIES CXX_EXTENSIONS OFF)
+  target_compile_features(${target} PUBLIC cxx_std_20)
+  target_link_libraries(${target} PRIVATE vesk_warnings)
+endfunction()

@@ -1,0 +1,39 @@
+#pragma once
+// VFile: a file on disk, read or written through a small buffer.
+
+#include <cstdint>
+
+#include "vstring.h"
+
+class VFile {
+public:
+    enum OpenMode { ReadOnly = 1, WriteOnly = 2 };  // WriteOnly creates or truncates
+
+    explicit VFile(const VString &path) : m_path(path) {}
+    ~VFile() { close(); }
+    VFile(const VFile &) = delete;
+    VFile &operator=(const VFile &) = delete;
+
+    // Fails (false, error() set) for a missing path, no permission, an empty path or a directory.
+    bool open(OpenMode mode);
+    void close();
+    bool isOpen() const { return m_fd >= 0; }
+    const VString &fileName() const { return m_path; }
+    // errno of the last failure, 0 if none.
+    int error() const { return m_error; }
+
+    // Reads up to maxSize bytes; returns the count, 0 at the end, -1 on failure.
+    int64_t read(char *data, int64_t maxSize);
+    // Writes all bytes or fails with -1.
+    int64_t write(const char *data, int64_t size);
+    bool flush();
+
+private:
+    VString m_path;
+    int m_fd = -1;
+    int m_error = 0;
+    OpenMode m_mode = ReadOnly;
+    char m_buffer[4096];
+    int64_t m_bufferPos = 0;
+    int64_t m_bufferLen = 0;
+};

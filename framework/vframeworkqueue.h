@@ -1,0 +1,56 @@
+#pragma once
+// VFrameworkQueue: what the plugin tells the framework, in call order.
+//
+// Key events, keyboard modifier changes, device counts and quit requests are
+// appended here by the calls that make them and handed to the registered
+// receivers after the current dispatch (or by flush() in tests), never inside
+// the caller's own call: a receiver may destroy the plugin that posted them.
+// The queue reuses its storage, so steady typing does not allocate.
+
+#include <cstdint>
+#include <vector>
+
+#include "vstring.h"
+
+class VWindow;
+
+struct VKeyEventRecord {
+    VWindow *window = nullptr;
+    int type = 0;  // VEventType::KeyPress (6) or KeyRelease (7)
+    int key = 0;
+    uint32_t modifiers = 0;
+    uint32_t nativeScanCode = 0;
+    uint32_t nativeVirtualKey = 0;
+    uint32_t nativeModifiers = 0;
+    VString text;
+    bool autorepeat = false;
+    uint16_t count = 1;
+    bool tryShortcut = false;
+};
+
+class VFrameworkReceiver {
+public:
+    virtual ~VFrameworkReceiver() = default;
+    virtual void keyEvent(const VKeyEventRecord &) {}
+    virtual void keyboardModifiersChanged(uint32_t) {}
+    virtual void deviceCountChanged(int /*type*/, int /*count*/) {}
+    virtual void quitRequested() {}
+};
+
+namespace VFrameworkQueue {
+void addReceiver(VFrameworkReceiver *receiver);
+void removeReceiver(VFrameworkReceiver *receiver);
+
+// Called by the framework's own entry points.
+VKeyEventRecord &appendKeyEvent();
+void appendKeyboardModifiers(uint32_t modifiers);
+void appendDeviceCount(int type, int count);
+void appendQuit();
+
+// Hands everything queued to the receivers, records queued meanwhile included.
+void flush();
+// Number of records waiting.
+size_t pending();
+// Drops everything waiting (tests).
+void discard();
+} // namespace VFrameworkQueue

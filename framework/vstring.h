@@ -1,0 +1,86 @@
+#pragma once
+// VString: the framework's text type, UTF-16 code units in a std::u16string.
+//
+// Short texts (up to 7 code units) live inside the object, so a one-character
+// key text never touches the heap. The local 8-bit encoding is UTF-8; bytes
+// that are not valid UTF-8 decode to the lone surrogates U+DC80..U+DCFF and
+// encode back to the same byte, so a path from the environment round-trips.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class VStringList;
+
+class VString {
+public:
+    VString() = default;
+    // From UTF-8 text (literals in the sources are UTF-8).
+    VString(const char *utf8);
+    VString(std::string_view utf8);
+    explicit VString(std::u16string units) : m_units(std::move(units)) {}
+    VString(const char16_t *units, size_t count) : m_units(units, count) {}
+
+    static VString fromUtf8(std::string_view bytes);
+    static VString fromLocal8Bit(std::string_view bytes);
+    static VString fromChar(char16_t unit) { return VString(&unit, 1); }
+
+    std::string toUtf8() const;
+    // Lossless inverse of fromLocal8Bit.
+    std::string toLocal8Bit() const;
+
+    size_t size() const { return m_units.size(); }
+    bool isEmpty() const { return m_units.empty(); }
+    char16_t at(size_t i) const { return m_units[i]; }
+    const char16_t *data() const { return m_units.data(); }
+    const std::u16string &utf16() const { return m_units; }
+
+    // Replaces the contents with one code unit, reusing the storage.
+    void setChar(char16_t unit) { m_units.assign(1, unit); }
+    void clear() { m_units.clear(); }
+
+    // Case-sensitive prefix and containment tests.
+    bool startsWith(const VString &prefix) const;
+    bool contains(const VString &needle) const;
+    // Whole-text comparison ignoring case (simple case folding of the BMP).
+    bool equalsIgnoreCase(const VString &other) const;
+    // Code unit by code unit, ignoring ASCII case; <0, 0 or >0.
+    int compareIgnoreAsciiCase(const VString &other) const;
+
+    // The rest of the text from position pos (empty when pos >= size()).
+    VString mid(size_t pos) const;
+    VString mid(size_t pos, size_t count) const;
+    // Split at every sep, keeping empty elements: "a::b" gives three, "" gives one.
+    VStringList split(char16_t sep) const;
+    // Base 10, the whole text an optional '+' or '-' and ASCII digits within the
+    // signed 32-bit range; anything else is 0 with *ok false.
+    int32_t toInt(bool *ok = nullptr) const;
+
+    VString &operator+=(const VString &other) { m_units += other.m_units; return *this; }
+    VString &operator+=(char16_t unit) { m_units += unit; return *this; }
+    friend VString operator+(VString a, const VString &b) { a += b; return a; }
+
+    friend bool operator==(const VString &a, const VString &b) { return a.m_units == b.m_units; }
+    friend bool operator==(const VString &a, const char *utf8) { return a == VString(utf8); }
+    friend auto operator<=>(const VString &a, const VString &b) { return a.m_units <=> b.m_units; }
+
+private:
+    std::u16string m_units;
+};
+
+class VStringList : public std::vector<VString> {
+public:
+    using std::vector<VString>::vector;
+    VString join(char16_t sep) const;
+    // Removes every element equal to text; returns how many were removed.
+    size_t removeAll(const VString &text);
+    bool contains(const VString &text) const;
+};
+
+template <>
+struct std::hash<VString> {
+    size_t operator()(const VString &s) const noexcept { return std::hash<std::u16string>()(s.utf16()); }
+};

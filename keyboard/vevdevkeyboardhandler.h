@@ -1,0 +1,46 @@
+#pragma once
+// VEvdevKeyboardHandler: one open keyboard event device.
+//
+// Owns the device's descriptor, the read notifier on it and the tables of a
+// loaded keymap file; holds the key state (through VKeyTranslator) and keeps
+// the lock LEDs in step with it.
+
+#include <memory>
+
+#include "vkeymap.h"
+#include "vkeytranslator.h"
+#include "vobject.h"
+#include "vstring.h"
+
+class VSocketNotifier;
+
+class VEvdevKeyboardHandler : public VObject, public VKeyTranslator {
+public:
+    // Takes over the descriptor in fd and sets fd to -1.
+    VEvdevKeyboardHandler(const VString &devicePath, int &fd, bool disableZap, bool enableCompose,
+                          const VString &keymapFile);
+    ~VEvdevKeyboardHandler() override;
+
+    // Opens the device with the options of specification; null when it cannot be opened.
+    static std::unique_ptr<VEvdevKeyboardHandler> openKeyboard(const VString &devicePath, const VString &specification,
+                                                               const VString &defaultKeymapFile);
+
+    void restoreBuiltinKeymap();
+    bool loadKeymapFile(const VString &path);
+    void switchLed(int led, bool on);
+    void toggleLanguageLock();
+
+    // The slot of the read notifier.
+    void readEvents();
+
+    const VString &devicePath() const { return m_devicePath; }
+    int fd() const { return m_fd; }
+    VSocketNotifier *notifier() const { return m_notifier; }
+
+private:
+    VString m_devicePath;
+    int m_fd = -1;
+    VSocketNotifier *m_notifier = nullptr;
+    std::unique_ptr<VKeymap::KeymapEntry[]> m_loadedKeymap;
+    std::unique_ptr<VKeymap::ComposeEntry[]> m_loadedCompose;
+};

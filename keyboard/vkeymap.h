@@ -1,0 +1,68 @@
+#pragma once
+// Keymap and compose records, their flag, modifier and system-function values,
+// and the built-in US tables.
+//
+// A keymap binds one Linux key code under one combination of modifier bits to a
+// character, a framework key value and a role. The records of one key code are
+// searched in table order, so the order of a table is part of its meaning.
+
+#include <cstdint>
+
+namespace VKeymap {
+
+// No character, wherever a character is held.
+inline constexpr uint16_t NoCharacter = 0xffff;
+
+struct KeymapEntry {
+    uint16_t keycode;   // Linux key code
+    uint16_t unicode;   // one UTF-16 code unit, NoCharacter for none
+    uint32_t key;       // framework key code (mask 0xc1ffffff) with modifier flags (mask 0x3e000000)
+    uint8_t modifiers;  // the modifier bits under which this record applies
+    uint8_t flags;      // KeymapFlag bits
+    uint16_t special;   // Modifier: bits held while down; SystemKey: the system function; else 0
+
+    friend bool operator==(const KeymapEntry &, const KeymapEntry &) = default;
+};
+
+struct ComposeEntry {
+    uint16_t first;   // dead-key character, or the first character after the compose key
+    uint16_t second;  // the character typed next
+    uint16_t result;  // the composed character, NoCharacter for none
+
+    friend bool operator==(const ComposeEntry &, const ComposeEntry &) = default;
+};
+
+enum KeymapFlag : uint8_t {
+    DeadKey = 0x01,
+    Letter = 0x02,
+    Modifier = 0x04,
+    SystemKey = 0x08,
+};
+
+enum ModifierBit : uint8_t {
+    ModShiftBit = 0x01,
+    ModAltGrBit = 0x02,
+    ModControlBit = 0x04,
+    ModAltBit = 0x08,
+    ModShiftExtraBitA = 0x10,
+    ModShiftExtraBitB = 0x20,
+    ModControlExtraBitA = 0x40,
+    ModControlExtraBitB = 0x80,
+};
+
+enum SystemFunction : uint16_t {
+    SpecialConsoleFirst = 0x0100,
+    SpecialConsoleLast = 0x017f,
+    SpecialConsolePrevious = 0x0180,
+    SpecialConsoleNext = 0x0181,
+    SpecialReboot = 0x0200,
+    SpecialZap = 0x0300,
+};
+
+inline constexpr int BuiltinKeymapSize = 612;
+inline constexpr int BuiltinComposeTableSize = 147;
+
+extern const KeymapEntry builtinKeymap[BuiltinKeymapSize];
+extern const ComposeEntry builtinComposeTable[BuiltinComposeTableSize];
+
+} // namespace VKeymap

@@ -1,0 +1,24 @@
+#pragma once
+// Reader of ".vmap" keymap files: a big-endian header ("VMAP", version 1,
+// keymap count, compose count), then the keymap records, then the compose records.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "vkeymap.h"
+#include "vstring.h"
+
+struct VKeymapFileContents {
+    std::unique_ptr<VKeymap::KeymapEntry[]> keymap;         // keymapCount records, file order
+    uint32_t keymapCount = 0;                               // 1 or more
+    std::unique_ptr<VKeymap::ComposeEntry[]> composeTable;  // null when composeCount is 0
+    uint32_t composeCount = 0;
+};
+
+// Reads one keymap file. On failure writes one warning and gives nothing.
+std::optional<VKeymapFileContents> readKeymapFile(const VString &path);
+
+// Writes tables as a keymap file (for tools and tests); false on failure, with a warning.
+bool writeKeymapFile(const VString &path, const VKeymap::KeymapEntry *keymap, uint32_t keymapCount,
+                     const VKeymap::ComposeEntry *composeTable, uint32_t composeCount);
