@@ -1,0 +1,1 @@
+// Shared by the benchmark programs; filled in with the first of them.
