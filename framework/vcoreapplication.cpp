@@ -1,1 +1,119 @@
-// placeholder
+#include "vcoreapplication.h"
+
+#include <atomic>
+#include <memory>
+
+#include "veventdispatcher.h"
+#include "vframeworkqueue.h"
+#include "vterminationsignalwatch_p.h"
+
+namespace {
+
+VCoreApplication *g_instance = nullptr;
+std::atomic<bool> g_quit{false};
+int g_exitCode = 0;
+int g_terminationSignal = 0;
+
+void onTerminationSignalSeen(int signo)
+{
+    g_terminationSignal = signo;
+    g_quit = true;
+}
+
+} // namespace
+
+VCoreApplication::VCoreApplication(int &argc, char **argv)
+{
+    for (int i = 0; i < argc; ++i)
+        m_arguments.push_back(VString::fromLocal8Bit(argv[i] ? argv[i] : ""));
+    g_instance = this;
+}
+
+VCoreApplication::~VCoreApplication()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+VCoreApplication *VCoreApplication::instance()
+{
+    return g_instance;
+}
+
+int VCoreApplication::exec()
+{
+    g_terminationSignal = 0;
+    VEventDispatcher *dispatcher = VEventDispatcher::current();
+    if (g_quit) {
+        // Asked for before the loop started: hand over what is queued, then end.
+        dispatcher->runPosted();
+    } else {
+        static int depth = 0;
+        ++depth;
+        {
+            std::unique_ptr<TerminationSignalWatch> watch;
+            if (depth == 1)
+                watch = std::make_unique<TerminationSignalWatch>(onTerminationSignalSeen);
+            while (!g_quit)
+                dispatcher->processEvents(-1);
+        }
+        --depth;
+    }
+    g_quit = false;
+    const int code = g_terminationSignal ? 0 : g_exitCode;
+    g_exitCode = 0;
+    return code;
+}
+
+void VCoreApplication::quit()
+{
+    VFrameworkQueue::appendQuit();
+    exit(0);
+}
+
+void VCoreApplication::exit(int code)
+{
+    g_exitCode = code;
+    g_quit = true;
+    VEventDispatcher::forThread(VEventDispatcher::mainThread())->wakeUp();
+}
+
+bool VCoreApplication::processEvents(int timeoutMs)
+{
+    return VEventDispatcher::current()->processEvents(timeoutMs);
+}
+
+bool VCoreApplication::processEventsUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return done();
+        processEvents(static_cast<int>(left));
+    }
+    return true;
+}
+
+void VCoreApplication::processEventsFor(int timeoutMs)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return;
+        processEvents(static_cast<int>(left));
+    }
+}
+
+int VCoreApplication::terminationSignal()
+{
+    return g_terminationSignal;
+}
+
+bool VCoreApplication::quitPending()
+{
+    return g_quit;
+}

@@ -24,6 +24,9 @@ public:
     static VEventDispatcher *current();
     // The dispatcher of another thread, created if that thread has none yet.
     static VEventDispatcher *forThread(std::thread::id thread);
+    // The thread that loaded the framework; its dispatches also hand the
+    // framework queue to the receivers.
+    static std::thread::id mainThread();
 
     ~VEventDispatcher();
     VEventDispatcher(const VEventDispatcher &) = delete;
@@ -48,15 +51,27 @@ public:
     void runPosted();
 
 private:
+    struct Registration {
+        VSocketNotifier *notifier;
+        bool watched;  // in the epoll set (enabled notifiers only)
+    };
+    friend struct VEventDispatcherRegistry;
     explicit VEventDispatcher(std::thread::id thread);
-    void applyInterest(uint64_t id, VSocketNotifier *notifier, int op);
+    bool watch(uint64_t id, Registration &registration);
+    void unwatch(Registration &registration);
+    bool hasPosted();
+    bool runPostedCalls();
+    void drainWakeUp();
 
     std::thread::id m_thread;
     int m_epoll = -1;
     int m_wake = -1;
-    uint64_t m_nextId = 1;
-    std::unordered_map<uint64_t, VSocketNotifier *> m_notifiers;
+    uint64_t m_nextId = 1;  // 0 marks the wake-up descriptor; ids are never reused
+    std::unordered_map<uint64_t, Registration> m_notifiers;
     std::mutex m_postedMutex;
     std::vector<std::function<void()>> m_posted;
+    // Swapped with m_posted so that both keep their storage; a nested dispatch
+    // from inside a posted call uses a local list instead.
     std::vector<std::function<void()>> m_running;
+    bool m_runningPosted = false;
 };

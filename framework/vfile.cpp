@@ -1,1 +1,143 @@
-// placeholder
+#include "vfile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+bool VFile::open(OpenMode mode)
+{
+    close();
+    m_error = 0;
+    m_mode = mode;
+    m_bufferPos = m_bufferLen = 0;
+    if (m_path.isEmpty()) {
+        m_error = ENOENT;
+        return false;
+    }
+    const std::string path = m_path.toLocal8Bit();
+    const int flags = mode == WriteOnly ? O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        m_error = errno;
+        return false;
+    }
+    // Opening a directory read-only succeeds at the system level; a file it is not.
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        m_error = errno;
+        ::close(fd);
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        m_error = EISDIR;
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    return true;
+}
+
+void VFile::close()
+{
+    if (m_fd < 0)
+        return;
+    if (m_mode == WriteOnly)
+        flush();
+    while (::close(m_fd) != 0 && errno == EINTR) {
+    }
+    m_fd = -1;
+    m_bufferPos = m_bufferLen = 0;
+}
+
+bool VFile::fillBuffer()
+{
+    ssize_t got;
+    do {
+        got = ::read(m_fd, m_buffer, sizeof m_buffer);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        m_error = errno;
+        return false;
+    }
+    m_bufferPos = 0;
+    m_bufferLen = got;
+    return true;
+}
+
+int64_t VFile::read(char *data, int64_t maxSize)
+{
+    if (m_fd < 0 || m_mode != ReadOnly || maxSize < 0)
+        return -1;
+    int64_t done = 0;
+    while (done < maxSize) {
+        if (m_bufferPos == m_bufferLen) {
+            if (!fillBuffer())
+                return done > 0 ? done : -1;
+            if (m_bufferLen == 0)
+                break;  // end of file
+        }
+        const int64_t chunk = std::min(maxSize - done, m_bufferLen - m_bufferPos);
+        std::memcpy(data + done, m_buffer + m_bufferPos, static_cast<size_t>(chunk));
+        m_bufferPos += chunk;
+        done += chunk;
+    }
+    return done;
+}
+
+bool VFile::atEnd()
+{
+    if (m_fd < 0 || m_mode != ReadOnly)
+        return true;
+    if (m_bufferPos < m_bufferLen)
+        return false;
+    return !fillBuffer() || m_bufferLen == 0;
+}
+
+int64_t VFile::write(const char *data, int64_t size)
+{
+    if (m_fd < 0 || m_mode != WriteOnly || size < 0)
+        return -1;
+    for (int64_t done = 0; done < size;) {
+        if (m_bufferLen == static_cast<int64_t>(sizeof m_buffer) && !flush())
+            return -1;
+        const int64_t chunk = std::min(size - done, static_cast<int64_t>(sizeof m_buffer) - m_bufferLen);
+        std::memcpy(m_buffer + m_bufferLen, data + done, static_cast<size_t>(chunk));
+        m_bufferLen += chunk;
+        done += chunk;
+    }
+    return size;
+}
+
+bool VFile::flush()
+{
+    if (m_fd < 0 || m_mode != WriteOnly)
+        return m_fd >= 0;
+    int64_t done = 0;
+    while (done < m_bufferLen) {
+        const ssize_t wrote = ::write(m_fd, m_buffer + done, static_cast<size_t>(m_bufferLen - done));
+        if (wrote < 0) {
+            if (errno == EINTR)
+                continue;
+            m_error = errno;
+            m_bufferLen = 0;
+            return false;
+        }
+        done += wrote;
+    }
+    m_bufferLen = 0;
+    return true;
+}
+
+int64_t VFile::size() const
+{
+    struct stat info;
+    if (m_fd < 0 || fstat(m_fd, &info) != 0)
+        return -1;
+    return info.st_size;
+}

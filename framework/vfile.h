@@ -21,14 +21,20 @@ public:
     const VString &fileName() const { return m_path; }
     // errno of the last failure, 0 if none.
     int error() const { return m_error; }
+    // Size in bytes of the open file as the system reports it (0 for pipes and
+    // devices), -1 when the file is not open.
+    int64_t size() const;
 
     // Reads up to maxSize bytes; returns the count, 0 at the end, -1 on failure.
     int64_t read(char *data, int64_t maxSize);
     // Writes all bytes or fails with -1.
     int64_t write(const char *data, int64_t size);
     bool flush();
+    // Whether a read would give no more bytes (reads ahead into the buffer).
+    bool atEnd();
 
 private:
+    bool fillBuffer();
     VString m_path;
     int m_fd = -1;
     int m_error = 0;

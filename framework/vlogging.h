@@ -83,6 +83,7 @@ public:
     VDebug &operator<<(const char *text);          // as it is
     VDebug &operator<<(std::string_view text);     // as it is
     VDebug &operator<<(const VString &text);       // in double quotes
+    VDebug &operator<<(const std::string &text);   // in double quotes
     VDebug &operator<<(const VStringList &list);   // ("a", "b")
     VDebug &operator<<(bool value);                // true / false
     VDebug &operator<<(char c);
@@ -92,12 +93,15 @@ public:
     VDebug &operator<<(unsigned long value);
     VDebug &operator<<(long long value);
     VDebug &operator<<(unsigned long long value);
+    VDebug &operator<<(double value);
     VDebug &operator<<(const void *pointer);
     VDebug &operator<<(const VFlagsValue &flags);
 
 private:
     void separate();
+    void appendQuoted(std::string_view text);
     VMsgType m_type;
+    bool m_first = true;
     const VLoggingCategory &m_category;
     std::string m_line;
 };

@@ -1,1 +1,84 @@
-// placeholder
+#include "vobject.h"
+
+#include <algorithm>
+#include <cstring>
+
+bool VMetaObject::inherits(const VMetaObject *other) const
+{
+    for (const VMetaObject *meta = this; meta; meta = meta->superClass)
+        if (meta == other)
+            return true;
+    return false;
+}
+
+bool VMetaObject::inherits(const char *name) const
+{
+    for (const VMetaObject *meta = this; meta; meta = meta->superClass)
+        if (std::strcmp(meta->className, name) == 0)
+            return true;
+    return false;
+}
+
+VObject::VObject(VObject *parent)
+    : m_thread(std::this_thread::get_id()),
+      // Made up front: connections from other threads read it, so it must not be created lazily.
+      m_guard(std::make_shared<vdetail::VObjectGuard>(this))
+{
+    setParent(parent);
+}
+
+VObject::~VObject()
+{
+    destroyed.emit(this);
+    // From here on guarded pointers read null and connections to this object are dropped.
+    m_guard->object = nullptr;
+    // Last added first. A child may destroy siblings or other children while it
+    // goes; they take themselves out of m_children, so look again every time.
+    while (!m_children.empty()) {
+        VObject *child = m_children.back();
+        m_children.pop_back();
+        child->m_parent = nullptr;
+        delete child;
+    }
+    if (m_parent)
+        std::erase(m_parent->m_children, this);
+}
+
+void VObject::setParent(VObject *parent)
+{
+    if (parent == m_parent)
+        return;
+    if (m_parent)
+        std::erase(m_parent->m_children, this);
+    m_parent = parent;
+    if (m_parent)
+        m_parent->m_children.push_back(this);
+}
+
+void VObject::deleteLater()
+{
+    std::shared_ptr<vdetail::VObjectGuard> guard = m_guard;
+    vdetail::postToThread(m_thread, [guard] {
+        if (VObject *object = guard->object.load())
+            delete object;
+    });
+}
+
+const std::shared_ptr<vdetail::VObjectGuard> &VObject::guard() const
+{
+    return m_guard;
+}
+
+namespace vdetail {
+
+std::shared_ptr<VObjectGuard> guardOf(const VObject *object)
+{
+    return object ? object->guard() : nullptr;
+}
+
+std::thread::id threadOf(const VObject *object)
+{
+    return object ? object->thread() : std::this_thread::get_id();
+}
+
+} // namespace vdetail

@@ -6,6 +6,7 @@
 // created it; automatic connections to it are direct calls on that thread and
 // queued through that thread's event dispatcher from any other.
 
+#include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -28,14 +29,6 @@ public:                                                                         
     const VMetaObject *metaObject() const override { return &staticMetaObject; }         \
                                                                                          \
 private:
-
-namespace vdetail {
-// Shared by an object and the guarded pointers and connections that watch it;
-// object turns null when the object is destroyed.
-struct VObjectGuard {
-    class VObject *object;
-};
-} // namespace vdetail
 
 class VObject {
 public:
@@ -93,7 +86,7 @@ public:
         m_guard = object ? static_cast<const VObject *>(object)->guard() : nullptr;
         return *this;
     }
-    T *data() const { return m_guard && m_guard->object ? static_cast<T *>(m_guard->object) : nullptr; }
+    T *data() const { return m_guard ? static_cast<T *>(m_guard->object.load()) : nullptr; }
     T *operator->() const { return data(); }
     T &operator*() const { return *data(); }
     operator T *() const { return data(); }

@@ -9,7 +9,10 @@
 // Emitting does not allocate: slots are visited by index, slots connected
 // during an emission wait for the next one, and slots disconnected during an
 // emission are skipped and swept away when the outermost emission ends.
+// A callable connected without a context object is always called directly
+// and stays connected as long as the signal exists.
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -21,7 +24,13 @@
 
 class VObject;
 namespace vdetail {
-struct VObjectGuard;
+// Shared by an object and the guarded pointers and connections that watch it;
+// object turns null when the object is destroyed. Atomic because a cross-thread
+// emission looks at it from the emitting thread.
+struct VObjectGuard {
+    explicit VObjectGuard(VObject *o) : object(o) {}
+    std::atomic<VObject *> object;
+};
 // Runs call on the event loop of thread (defined with the event dispatcher).
 void postToThread(std::thread::id thread, std::function<void()> call);
 std::shared_ptr<VObjectGuard> guardOf(const VObject *object);
@@ -48,8 +57,8 @@ public:
 private:
     template <class...>
     friend class VSignal;
-    explicit VConnection(std::weak_ptr<bool> alive) : m_alive(std::move(alive)) {}
-    std::weak_ptr<bool> m_alive;
+    explicit VConnection(std::weak_ptr<std::atomic<bool>> alive) : m_alive(std::move(alive)) {}
+    std::weak_ptr<std::atomic<bool>> m_alive;
 };
 
 template <class... Args>
@@ -84,9 +93,9 @@ public:
         auto slot = std::make_shared<Slot>();
         slot->guard = vdetail::guardOf(context);
         slot->thread = vdetail::threadOf(context);
-        slot->type = type;
+        slot->type = context ? type : VConnectionType::Direct;
         slot->function = std::function<void(Args...)>(std::forward<F>(function));
-        slot->alive = std::make_shared<bool>(true);
+        slot->alive = std::make_shared<std::atomic<bool>>(true);
         if (!m_deleted)
             m_deleted = std::make_shared<bool>(false);
         m_slots.push_back(slot);
@@ -112,7 +121,7 @@ public:
         const size_t count = m_slots.size();
         for (size_t i = 0; i < count; ++i) {
             std::shared_ptr<Slot> slot = m_slots[i];
-            if (!*slot->alive || !slot->guard || !slot->guard->object)
+            if (!slot->connected())
                 continue;
             const bool direct = slot->type == VConnectionType::Direct
                 || (slot->type == VConnectionType::Auto && slot->thread == std::this_thread::get_id());
@@ -123,7 +132,7 @@ public:
             } else {
                 vdetail::postToThread(slot->thread,
                                       [slot, tuple = std::make_tuple(std::decay_t<Args>(args)...)]() mutable {
-                                          if (*slot->alive && slot->guard->object)
+                                          if (slot->connected())
                                               std::apply(slot->function, tuple);
                                       });
             }
@@ -139,7 +148,9 @@ private:
         std::thread::id thread;
         VConnectionType type = VConnectionType::Auto;
         std::function<void(Args...)> function;
-        std::shared_ptr<bool> alive;
+        std::shared_ptr<std::atomic<bool>> alive;
+        // Still wanted: not disconnected, and its context (if any) not destroyed.
+        bool connected() const { return *alive && (!guard || guard->object); }
     };
 
     template <size_t N, class R, class M, class... A>
@@ -152,9 +163,7 @@ private:
 
     void sweep()
     {
-        std::erase_if(m_slots, [](const std::shared_ptr<Slot> &s) {
-            return !*s->alive || !s->guard || !s->guard->object;
-        });
+        std::erase_if(m_slots, [](const std::shared_ptr<Slot> &s) { return !s->connected(); });
     }
 
     std::vector<std::shared_ptr<Slot>> m_slots;

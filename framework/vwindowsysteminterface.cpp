@@ -1,1 +1,26 @@
-// placeholder
+#include "vwindowsysteminterface.h"
+
+#include "vframeworkqueue.h"
+
+namespace VWindowSystemInterface {
+
+bool handleExtendedKeyEvent(VWindow *window, int type, int key, uint32_t modifiers, uint32_t nativeScanCode,
+                            uint32_t nativeVirtualKey, uint32_t nativeModifiers, const VString &text,
+                            bool autorepeat, uint16_t count, bool tryShortcut)
+{
+    VKeyEventRecord &record = VFrameworkQueue::appendKeyEvent();
+    record.window = window;
+    record.type = type;
+    record.key = key;
+    record.modifiers = modifiers;
+    record.nativeScanCode = nativeScanCode;
+    record.nativeVirtualKey = nativeVirtualKey;
+    record.nativeModifiers = nativeModifiers;
+    record.text = text;
+    record.autorepeat = autorepeat;
+    record.count = count;
+    record.tryShortcut = tryShortcut;
+    return true;
+}
+
+} // namespace VWindowSystemInterface

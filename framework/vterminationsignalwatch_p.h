@@ -1,0 +1,30 @@
+#pragma once
+// TerminationSignalWatch: SIGINT and SIGTERM seen by the event loop, for the
+// length of one exec().
+//
+// The handlers only write the signal number into a non-blocking self-pipe; a
+// read notifier on the other end reports it between dispatches, so the loop
+// ends and the caller's objects are destroyed normally. Whichever thread the
+// kernel picks to run the handler (other threads may exist, umockdev's for
+// one), the byte reaches the loop. The previous handlers come back afterwards.
+
+#include <csignal>
+#include <memory>
+
+class VSocketNotifier;
+
+class TerminationSignalWatch {
+public:
+    // seen(signo) runs on the loop's thread for every signal caught.
+    explicit TerminationSignalWatch(void (*seen)(int signo));
+    ~TerminationSignalWatch();
+    TerminationSignalWatch(const TerminationSignalWatch &) = delete;
+    TerminationSignalWatch &operator=(const TerminationSignalWatch &) = delete;
+
+private:
+    bool m_installed = false;
+    int m_readEnd = -1;
+    std::unique_ptr<VSocketNotifier> m_notifier;
+    struct sigaction m_previousInt {};
+    struct sigaction m_previousTerm {};
+};

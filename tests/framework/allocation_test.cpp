@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "vcoreapplication.h"
+#include "vframeworkqueue.h"
+#include "vguiapplication_p.h"
+#include "vinputdevicemanager.h"
+#include "vsocketnotifier.h"
+#include "vwindowsysteminterface.h"
+
+// Every allocation of the program goes through here and is counted.
+namespace {
+std::atomic<long> g_allocations{0};
+}
+
+void *operator new(std::size_t size)
+{
+    ++g_allocations;
+    if (void *p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void *p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void *p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace {
+
+long allocationsDuring(const std::function<void()> &work)
+{
+    const long before = g_allocations;
+    work();
+    return g_allocations - before;
+}
+
+TEST(Allocations, OneCharacterTextStaysInline)
+{
+    VString text;
+    EXPECT_EQ(allocationsDuring([&] {
+                  VString made = VString::fromChar(u'a');
+                  text.setChar(u'b');
+                  VString copy = text;
+                  text = made;
+              }),
+              0);
+}
+
+// Keeps the last key only, without allocating.
+class CountingReceiver : public VFrameworkReceiver {
+public:
+    CountingReceiver() { VFrameworkQueue::addReceiver(this); }
+    ~CountingReceiver() override { VFrameworkQueue::removeReceiver(this); }
+    void keyEvent(const VKeyEventRecord &record) override
+    {
+        ++keys;
+        lastKey = record.key;
+    }
+    void keyboardModifiersChanged(uint32_t) override { ++modifiers; }
+    int keys = 0;
+    int modifiers = 0;
+    int lastKey = 0;
+};
+
+TEST(Allocations, SteadyTypingThroughTheQueueDoesNotAllocate)
+{
+    CountingReceiver receiver;
+    VInputDeviceManager *manager = VGuiApplicationPrivate::inputDeviceManager();
+    const VString text = VString::fromChar(u'a');
+    auto typeBurst = [&] {
+        for (int i = 0; i < 32; ++i) {
+            manager->setKeyboardModifiers(0);
+            VWindowSystemInterface::handleExtendedKeyEvent(nullptr, 6, 0x41 + i % 26, 0, 38, 30, 0, text);
+        }
+        VFrameworkQueue::flush();
+    };
+    typeBurst();  // grows the queue to its working size
+    EXPECT_EQ(allocationsDuring([&] {
+                  for (int burst = 0; burst < 100; ++burst)
+                      typeBurst();
+              }),
+              0);
+    EXPECT_EQ(receiver.keys, 32 * 101);
+    EXPECT_EQ(receiver.modifiers, 32 * 101);
+}
+
+// The whole path of one key event: the device's notifier fires, its slot
+// tells the framework, the loop hands the records to the receiver.
+class PipeKeyboard : public VObject {
+public:
+    PipeKeyboard()
+    {
+        EXPECT_EQ(pipe2(m_fds, O_CLOEXEC | O_NONBLOCK), 0);
+        m_notifier = new VSocketNotifier(m_fds[0], VSocketNotifier::Read, this);
+        m_notifier->activated.connect(this, &PipeKeyboard::readEvents);
+    }
+    ~PipeKeyboard() override
+    {
+        delete m_notifier;
+        ::close(m_fds[0]);
+        ::close(m_fds[1]);
+    }
+    void press() { EXPECT_EQ(::write(m_fds[1], "k", 1), 1); }
+    void readEvents(int fd)
+    {
+        char byte;
+        while (::read(fd, &byte, 1) == 1) {
+            VGuiApplicationPrivate::inputDeviceManager()->setKeyboardModifiers(0);
+            VWindowSystemInterface::handleExtendedKeyEvent(nullptr, 6, 0x41, 0, 38, 30, 0, m_text);
+        }
+    }
+
+private:
+    int m_fds[2] = {-1, -1};
+    VSocketNotifier *m_notifier = nullptr;
+    const VString m_text = VString::fromChar(u'a');
+};
+
+TEST(Allocations, KeyEventFromNotifierToReceiverDoesNotAllocate)
+{
+    CountingReceiver receiver;
+    PipeKeyboard keyboard;
+    keyboard.press();
+    VCoreApplication::processEvents(1000);  // first dispatch sizes everything
+    ASSERT_EQ(receiver.keys, 1);
+    EXPECT_EQ(allocationsDuring([&] {
+                  for (int i = 0; i < 100; ++i) {
+                      keyboard.press();
+                      VCoreApplication::processEvents(1000);
+                  }
+              }),
+              0);
+    EXPECT_EQ(receiver.keys, 101);
+}
+
+TEST(Allocations, DirectEmissionDoesNotAllocate)
+{
+    struct Counter : VObject {
+        void add(int value) { total += value; }
+        int total = 0;
+    } counter;
+    VSignal<int> signal;
+    signal.connect(&counter, &Counter::add);
+    signal.connect(&counter, [&counter](int value) { counter.total += value; });
+    EXPECT_EQ(allocationsDuring([&] {
+                  for (int i = 0; i < 100; ++i)
+                      signal.emit(1);
+              }),
+              0);
+    EXPECT_EQ(counter.total, 200);
+}
+
+} // namespace
