@@ -1,1 +1,133 @@
-// placeholder
+#include "vkeymapfile.h"
+
+#include <new>
+
+#include "vdatastream.h"
+#include "vfile.h"
+#include "vlogging.h"
+
+namespace {
+
+constexpr uint32_t FileMagic = 0x564d4150;  // "VMAP"
+constexpr uint32_t FileVersion = 1;
+constexpr int64_t HeaderBytes = 16;
+constexpr int64_t KeymapRecordBytes = 12;
+constexpr int64_t ComposeRecordBytes = 6;
+// The handler keeps table sizes as signed 32-bit numbers.
+constexpr uint32_t LargestCount = 2147483647;
+
+struct Header {
+    uint32_t magic = 0;
+    uint32_t version = 0;
+    uint32_t keymapCount = 0;
+    uint32_t composeCount = 0;
+};
+
+bool isValidHeader(const Header &header, const VDataStream &stream)
+{
+    return stream.status() == VDataStream::Ok && header.magic == FileMagic && header.version == FileVersion
+        && header.keymapCount != 0;
+}
+
+// The counts are bounded by nothing but the file, so a few header bytes could
+// otherwise ask for tables of many gigabytes: the file has to hold every record
+// it announces before anything is allocated.
+bool fileHoldsAllRecords(const Header &header, int64_t fileSize)
+{
+    if (header.keymapCount > LargestCount || header.composeCount > LargestCount)
+        return false;
+    const int64_t needed = HeaderBytes + KeymapRecordBytes * header.keymapCount
+                         + ComposeRecordBytes * header.composeCount;
+    return fileSize >= needed;
+}
+
+void readRecord(VDataStream &stream, VKeymap::KeymapEntry &entry)
+{
+    stream >> entry.keycode >> entry.unicode >> entry.key >> entry.modifiers >> entry.flags >> entry.special;
+}
+
+void readRecord(VDataStream &stream, VKeymap::ComposeEntry &entry)
+{
+    stream >> entry.first >> entry.second >> entry.result;
+}
+
+void writeRecord(VDataStream &stream, const VKeymap::KeymapEntry &entry)
+{
+    stream << entry.keycode << entry.unicode << entry.key << entry.modifiers << entry.flags << entry.special;
+}
+
+void writeRecord(VDataStream &stream, const VKeymap::ComposeEntry &entry)
+{
+    stream << entry.first << entry.second << entry.result;
+}
+
+void warnNotLoadable(const VString &path)
+{
+    vWarning("Keymap file '%s' can not be loaded.", path.toLocal8Bit().c_str());
+}
+
+} // namespace
+
+std::optional<VKeymapFileContents> readKeymapFile(const VString &path)
+{
+    VFile file(path);
+    if (!file.open(VFile::ReadOnly)) {
+        vWarning("Could not open keymap file '%s'", path.toLocal8Bit().c_str());
+        return std::nullopt;
+    }
+    VDataStream stream(&file);
+
+    Header header;
+    stream >> header.magic >> header.version >> header.keymapCount >> header.composeCount;
+    if (!isValidHeader(header, stream)) {
+        vWarning("'%s' is not a valid .vmap keymap file", path.toLocal8Bit().c_str());
+        return std::nullopt;
+    }
+    if (!fileHoldsAllRecords(header, file.size())) {
+        warnNotLoadable(path);
+        return std::nullopt;
+    }
+
+    VKeymapFileContents contents;
+    contents.keymapCount = header.keymapCount;
+    contents.composeCount = header.composeCount;
+    contents.keymap.reset(new (std::nothrow) VKeymap::KeymapEntry[contents.keymapCount]);
+    if (contents.composeCount != 0)
+        contents.composeTable.reset(new (std::nothrow) VKeymap::ComposeEntry[contents.composeCount]);
+    if (!contents.keymap || (contents.composeCount != 0 && !contents.composeTable)) {
+        warnNotLoadable(path);
+        return std::nullopt;
+    }
+
+    for (uint32_t i = 0; i < contents.keymapCount; ++i)
+        readRecord(stream, contents.keymap[i]);
+    for (uint32_t i = 0; i < contents.composeCount; ++i)
+        readRecord(stream, contents.composeTable[i]);
+    // Checked once: a short read leaves the status bad for every later field.
+    if (stream.status() != VDataStream::Ok) {
+        warnNotLoadable(path);
+        return std::nullopt;
+    }
+    return contents;
+}
+
+bool writeKeymapFile(const VString &path, const VKeymap::KeymapEntry *keymap, uint32_t keymapCount,
+                     const VKeymap::ComposeEntry *composeTable, uint32_t composeCount)
+{
+    VFile file(path);
+    if (!file.open(VFile::WriteOnly)) {
+        vErrnoWarning(file.error(), "Could not create keymap file '%s'", path.toLocal8Bit().c_str());
+        return false;
+    }
+    VDataStream stream(&file);
+    stream << FileMagic << FileVersion << keymapCount << composeCount;
+    for (uint32_t i = 0; i < keymapCount; ++i)
+        writeRecord(stream, keymap[i]);
+    for (uint32_t i = 0; i < composeCount; ++i)
+        writeRecord(stream, composeTable[i]);
+    if (stream.status() != VDataStream::Ok || !file.flush()) {
+        vErrnoWarning(file.error(), "Could not write keymap file '%s'", path.toLocal8Bit().c_str());
+        return false;
+    }
+    return true;
+}

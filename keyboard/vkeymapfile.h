@@ -16,7 +16,14 @@ struct VKeymapFileContents {
     uint32_t composeCount = 0;
 };
 
-// Reads one keymap file. On failure writes one warning and gives nothing.
+// Reads one keymap file, once, front to back. Record values are delivered as
+// stored, without checks. On failure writes one warning to the default category
+// and gives nothing:
+//   "Could not open keymap file '%s'"            the file cannot be opened for reading
+//   "'%s' is not a valid .vmap keymap file"     short header, wrong magic or version, no keymap records
+//   "Keymap file '%s' can not be loaded."       a count above 2147483647, fewer bytes than the
+//                                               header announces, or no memory for the tables
+// Nothing is allocated unless the file holds every record that its header announces.
 std::optional<VKeymapFileContents> readKeymapFile(const VString &path);
 
 // Writes tables as a keymap file (for tools and tests); false on failure, with a warning.

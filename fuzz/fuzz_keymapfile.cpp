@@ -1,0 +1,68 @@
+// libFuzzer target: arbitrary bytes as a keymap file.
+//
+// The reader takes a path, so the bytes go into an anonymous in-memory file
+// that is opened again through /proc/self/fd. Warnings are the expected
+// outcome for most inputs and are dropped.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "vkeymapfile.h"
+#include "vlogging.h"
+
+namespace {
+
+// Where the sums of the tables go, so that reading them is not optimised away.
+volatile uint32_t tableSum;
+
+struct InputFile {
+    InputFile()
+    {
+        fd = memfd_create("keymap-input", MFD_CLOEXEC);
+        if (fd < 0)
+            std::abort();
+        path = VString::fromUtf8("/proc/self/fd/" + std::to_string(fd));
+        vInstallMessageHandler([](VMsgType, const char *, const std::string &) {});
+    }
+    bool fill(const uint8_t *data, size_t size) const
+    {
+        if (ftruncate(fd, 0) != 0)
+            return false;
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t n = pwrite(fd, data + done, size - done, off_t(done));
+            if (n <= 0)
+                return false;
+            done += size_t(n);
+        }
+        return true;
+    }
+    int fd = -1;
+    VString path;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static const InputFile input;
+    if (!input.fill(data, size))
+        std::abort();
+    if (const auto contents = readKeymapFile(input.path)) {
+        // Touch both tables end to end so that a wrong count shows as a bad access.
+        uint32_t sum = 0;
+        for (uint32_t i = 0; i < contents->keymapCount; ++i)
+            sum += contents->keymap[i].key;
+        for (uint32_t i = 0; i < contents->composeCount; ++i)
+            sum += contents->composeTable[i].result;
+        if (contents->keymapCount == 0 || (contents->composeCount == 0) != (contents->composeTable == nullptr)
+            || size < 16 + 12 * uint64_t(contents->keymapCount) + 6 * uint64_t(contents->composeCount))
+            std::abort();
+        tableSum = sum;
+    }
+    return 0;
+}

@@ -1,0 +1,208 @@
+// Reading keymap files: what loads, what is refused with which warning.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "keymapfile_fixture.h"
+#include "log_capture.h"
+#include "vkeymapfile.h"
+
+using VKeymap::ComposeEntry;
+using VKeymap::KeymapEntry;
+
+namespace {
+
+std::vector<KeymapEntry> keymapOf(const VKeymapFileContents &c)
+{
+    return {c.keymap.get(), c.keymap.get() + c.keymapCount};
+}
+
+std::vector<ComposeEntry> composeOf(const VKeymapFileContents &c)
+{
+    if (!c.composeTable)
+        return {};
+    return {c.composeTable.get(), c.composeTable.get() + c.composeCount};
+}
+
+// Reads path and expects success without a word in the log.
+VKeymapFileContents readSilently(const std::string &path)
+{
+    LogCapture log;
+    auto contents = readKeymapFile(VString::fromLocal8Bit(path));
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front().message;
+    if (!contents) {
+        ADD_FAILURE() << "reading " << path << " failed";
+        return {};
+    }
+    return std::move(*contents);
+}
+
+// Reads path and expects failure with exactly this one warning in the default category.
+void expectRefused(const std::string &path, const std::string &warning)
+{
+    LogCapture log;
+    std::optional<VKeymapFileContents> contents;
+    EXPECT_NO_THROW(contents = readKeymapFile(VString::fromLocal8Bit(path)));
+    EXPECT_FALSE(contents.has_value());
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].type, VMsgType::Warning);
+    EXPECT_EQ(log.lines()[0].category, "default");
+    EXPECT_EQ(log.lines()[0].message, warning);
+}
+
+std::string notValid(const std::string &path)
+{
+    return "'" + path + "' is not a valid .vmap keymap file";
+}
+
+std::string notLoadable(const std::string &path)
+{
+    return "Keymap file '" + path + "' can not be loaded.";
+}
+
+std::string cannotOpen(const std::string &path)
+{
+    return "Could not open keymap file '" + path + "'";
+}
+
+} // namespace
+
+TEST(KeymapFileRead, SmallestFileGivesOneRecordAndNoComposeTable)
+{
+    ScratchDir dir;
+    const VmapBytes file = VmapBytes().header(1, 0).record(letterARecord);
+    ASSERT_EQ(file.bytes().size(), 28u);
+
+    const VKeymapFileContents c = readSilently(dir.write("smallest.vmap", file.bytes()));
+    EXPECT_EQ(c.keymapCount, 1u);
+    EXPECT_EQ(keymapOf(c), std::vector<KeymapEntry>{letterARecord});
+    EXPECT_EQ(c.composeCount, 0u);
+    EXPECT_EQ(c.composeTable, nullptr);
+}
+
+TEST(KeymapFileRead, BothTablesComeInFileOrder)
+{
+    ScratchDir dir;
+    const ComposeEntry graveA{0x0060, 'a', 0x00e0};
+    const VmapBytes file =
+        VmapBytes().header(2, 2).record(escapeRecord).record(letterARecord).record(acuteARecord).record(graveA);
+
+    const VKeymapFileContents c = readSilently(dir.write("two.vmap", file.bytes()));
+    EXPECT_EQ(c.keymapCount, 2u);
+    EXPECT_EQ(keymapOf(c), (std::vector<KeymapEntry>{escapeRecord, letterARecord}));
+    EXPECT_EQ(c.composeCount, 2u);
+    EXPECT_EQ(composeOf(c), (std::vector<ComposeEntry>{acuteARecord, graveA}));
+}
+
+TEST(KeymapFileRead, RecordValuesAreDeliveredAsStored)
+{
+    // Descending and repeated key codes, undefined flag bits, every bit of every
+    // field set somewhere: nothing is checked, sign-extended or reordered.
+    const std::vector<KeymapEntry> records = {
+        {0xffff, 0xd800, 0xffffffff, 0xff, 0xff, 0xffff},
+        {500, 0x0041, 0x80000001, 0x80, 0xf0, 0xabcd},
+        {500, 0x0041, 0x00000000, 0x80, 0x00, 0x0000},
+        {2, VKeymap::NoCharacter, 0x7fffffff, 0x10, VKeymap::SystemKey, 0x0400},
+    };
+    const std::vector<ComposeEntry> compose = {{0xffff, 0xffff, 0xffff}, {0x8000, 0x0001, 0xfffe}};
+    VmapBytes file;
+    file.header(uint32_t(records.size()), uint32_t(compose.size()));
+    for (const KeymapEntry &r : records)
+        file.record(r);
+    for (const ComposeEntry &r : compose)
+        file.record(r);
+
+    ScratchDir dir;
+    const VKeymapFileContents c = readSilently(dir.write("odd.vmap", file.bytes()));
+    EXPECT_EQ(keymapOf(c), records);
+    EXPECT_EQ(composeOf(c), compose);
+}
+
+TEST(KeymapFileRead, BytesAfterTheLastRecordAreIgnored)
+{
+    ScratchDir dir;
+    const VmapBytes file = VmapBytes().header(1, 1).record(letterARecord).record(acuteARecord).raw("trailing bytes");
+
+    const VKeymapFileContents c = readSilently(dir.write("trailing.vmap", file.bytes()));
+    EXPECT_EQ(keymapOf(c), std::vector<KeymapEntry>{letterARecord});
+    EXPECT_EQ(composeOf(c), std::vector<ComposeEntry>{acuteARecord});
+}
+
+TEST(KeymapFileRead, TheSameFileReadsAlikeEveryTime)
+{
+    ScratchDir dir;
+    const std::string path =
+        dir.write("again.vmap", VmapBytes().header(2, 1).record(escapeRecord).record(letterARecord).record(acuteARecord).bytes());
+    const VKeymapFileContents first = readSilently(path);
+    const VKeymapFileContents second = readSilently(path);
+    EXPECT_EQ(keymapOf(first), keymapOf(second));
+    EXPECT_EQ(composeOf(first), composeOf(second));
+}
+
+struct BrokenFile {
+    const char *name;
+    std::string bytes;
+    std::string (*warning)(const std::string &path);
+};
+
+void PrintTo(const BrokenFile &file, std::ostream *out)
+{
+    *out << file.name << " (" << file.bytes.size() << " bytes)";
+}
+
+class KeymapFileBroken : public testing::TestWithParam<BrokenFile> {};
+
+TEST_P(KeymapFileBroken, IsRefusedWithOneWarning)
+{
+    ScratchDir dir;
+    const std::string path = dir.write(std::string(GetParam().name) + ".vmap", GetParam().bytes);
+    expectRefused(path, GetParam().warning(path));
+}
+
+const VmapBytes oneKeyOneCompose = VmapBytes().header(1, 1).record(letterARecord).record(acuteARecord);
+
+INSTANTIATE_TEST_SUITE_P(
+    Header, KeymapFileBroken,
+    testing::Values(
+        BrokenFile{"Empty", "", notValid},
+        BrokenFile{"FifteenBytes", VmapBytes().header(1, 0).cut(1).bytes(), notValid},
+        BrokenFile{"LittleEndianMagic", VmapBytes().header(1, 0, 0x50414d56).record(letterARecord).bytes(), notValid},
+        BrokenFile{"VersionZero", VmapBytes().header(1, 0, 0x564d4150, 0).record(letterARecord).bytes(), notValid},
+        BrokenFile{"VersionTwo", VmapBytes().header(1, 0, 0x564d4150, 2).record(letterARecord).bytes(), notValid},
+        BrokenFile{"NoKeymapRecords", VmapBytes().header(0, 1).record(acuteARecord).bytes(), notValid},
+        // The header is judged before any count: a huge compose count does not change the warning.
+        BrokenFile{"NoKeymapRecordsHugeCompose", VmapBytes().header(0, 4000000000u).bytes(), notValid}),
+    [](const testing::TestParamInfo<BrokenFile> &info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    CutShort, KeymapFileBroken,
+    testing::Values(
+        BrokenFile{"KeymapOneByteShort", VmapBytes().header(2, 0).record(escapeRecord).record(letterARecord).cut(1).bytes(),
+                   notLoadable},
+        BrokenFile{"KeymapOneRecordShort", VmapBytes().header(2, 0).record(escapeRecord).bytes(), notLoadable},
+        BrokenFile{"HeaderOnly", VmapBytes().header(1, 0).bytes(), notLoadable},
+        BrokenFile{"ComposeOneByteShort", VmapBytes(oneKeyOneCompose).cut(1).bytes(), notLoadable},
+        BrokenFile{"ComposeMissing", VmapBytes(oneKeyOneCompose).cut(6).bytes(), notLoadable}),
+    [](const testing::TestParamInfo<BrokenFile> &info) { return std::string(info.param.name); });
+
+TEST(KeymapFileOpen, PathsThatCannotBeOpenedAreNamedInTheWarning)
+{
+    ScratchDir dir;
+    expectRefused(dir.file("missing.vmap"), cannotOpen(dir.file("missing.vmap")));
+    expectRefused("", cannotOpen(""));
+    expectRefused(dir.path(), cannotOpen(dir.path()));
+}
+
+TEST(KeymapFileOpen, PathBytesThatAreNotUtf8ReachTheSystemUnchanged)
+{
+    ScratchDir dir;
+    const std::string name = "layout-\xff\xfe\x80.vmap";
+    const std::string path = dir.write(name, VmapBytes().header(1, 0).record(escapeRecord).bytes());
+
+    const VKeymapFileContents c = readSilently(path);
+    EXPECT_EQ(keymapOf(c), std::vector<KeymapEntry>{escapeRecord});
+
+    // The warning carries the same bytes back, in the local encoding.
+    expectRefused(dir.file("other-\xff.vmap"), cannotOpen(dir.file("other-\xff.vmap")));
+}

@@ -1,0 +1,82 @@
+// Writing keymap files: the built-in tables make a file that reads back equal,
+// in the big-endian layout; a failed write says so once.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+#include <vector>
+
+#include "keymapfile_fixture.h"
+#include "log_capture.h"
+#include "vkeymapfile.h"
+
+using VKeymap::ComposeEntry;
+using VKeymap::KeymapEntry;
+
+namespace {
+
+std::string fileBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool writeBuiltin(const std::string &path)
+{
+    return writeKeymapFile(VString::fromLocal8Bit(path), VKeymap::builtinKeymap, VKeymap::BuiltinKeymapSize,
+                           VKeymap::builtinComposeTable, VKeymap::BuiltinComposeTableSize);
+}
+
+} // namespace
+
+TEST(KeymapFileWrite, BuiltinTablesReadBackRecordForRecord)
+{
+    ScratchDir dir;
+    const std::string path = dir.file("builtin.vmap");
+    LogCapture log;
+    ASSERT_TRUE(writeBuiltin(path));
+    EXPECT_EQ(std::filesystem::file_size(path), 8242u);  // 16 + 612 * 12 + 147 * 6
+
+    const auto contents = readKeymapFile(VString::fromLocal8Bit(path));
+    ASSERT_TRUE(contents.has_value());
+    EXPECT_TRUE(log.lines().empty());
+    ASSERT_EQ(contents->keymapCount, 612u);
+    ASSERT_EQ(contents->composeCount, 147u);
+    for (int i = 0; i < VKeymap::BuiltinKeymapSize; ++i)
+        EXPECT_EQ(contents->keymap[i], VKeymap::builtinKeymap[i]) << "keymap record " << i;
+    for (int i = 0; i < VKeymap::BuiltinComposeTableSize; ++i)
+        EXPECT_EQ(contents->composeTable[i], VKeymap::builtinComposeTable[i]) << "compose record " << i;
+}
+
+TEST(KeymapFileWrite, FieldsAreBigEndianAndPacked)
+{
+    const KeymapEntry record{0x0102, 0x0304, 0x05060708, 0x09, 0x0a, 0x0b0c};
+    const ComposeEntry compose{0x0d0e, 0x0f10, 0x1112};
+    ScratchDir dir;
+    const std::string path = dir.file("layout.vmap");
+    ASSERT_TRUE(writeKeymapFile(VString::fromLocal8Bit(path), &record, 1, &compose, 1));
+
+    EXPECT_EQ(fileBytes(path), VmapBytes().header(1, 1).record(record).record(compose).bytes());
+    EXPECT_EQ(fileBytes(path).substr(0, 8), std::string("VMAP\0\0\0\1", 8));
+}
+
+TEST(KeymapFileWrite, FailuresAreReportedOnce)
+{
+    ScratchDir dir;
+    const std::string nowhere = dir.file("no-such-folder/out.vmap");
+    {
+        LogCapture log;
+        EXPECT_FALSE(writeBuiltin(nowhere));
+        EXPECT_EQ(log.messages(),
+                  std::vector<std::string>{"Could not create keymap file '" + nowhere + "' (No such file or directory)"});
+    }
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full here";
+    LogCapture log;
+    EXPECT_FALSE(writeBuiltin("/dev/full"));
+    EXPECT_EQ(log.messages(),
+              std::vector<std::string>{"Could not write keymap file '/dev/full' (No space left on device)"});
+}
