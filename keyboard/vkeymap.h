@@ -62,7 +62,11 @@ enum SystemFunction : uint16_t {
 inline constexpr int BuiltinKeymapSize = 612;
 inline constexpr int BuiltinComposeTableSize = 147;
 
-extern const KeymapEntry builtinKeymap[BuiltinKeymapSize];
+// The built-in US layout, in table order: the records of one key code together,
+// in ascending order of modifiers. Constant data shared by every keyboard.
+// (A reference to an array assembled at compile time; it reads like the array.)
+extern const KeymapEntry (&builtinKeymap)[BuiltinKeymapSize];
+// The built-in compose table; a lookup takes the first record that matches.
 extern const ComposeEntry builtinComposeTable[BuiltinComposeTableSize];
 
 } // namespace VKeymap

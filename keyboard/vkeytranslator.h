@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "vkeymap.h"
+#include "vstring.h"
+
+class VLoggingCategory;
 
 class VKeyTranslator {
 public:
@@ -29,6 +32,7 @@ public:
         ConsoleSwitch = 0x06000000,  // plus the console number 0..127
     };
 
+    // Starts with the built-in tables and an idle key state.
     VKeyTranslator();
     virtual ~VKeyTranslator() = default;
     VKeyTranslator(const VKeyTranslator &) = delete;
@@ -48,6 +52,16 @@ public:
     const VKeymap::ComposeEntry *composeTable() const { return m_composeTable; }
     int32_t composeTableSize() const { return m_composeTableSize; }
 
+    // The records that a key finds in the keymap under the given modifier bits,
+    // with the current Caps Lock and language lock: indexes into keymap(), -1 for
+    // none. The same records as a scan of the whole table in order that stops
+    // as soon as both are found.
+    struct KeyRecords {
+        int32_t plain = -1;          // the record with modifiers 0x00
+        int32_t withModifiers = -1;  // the record whose modifiers equal the lookup modifiers
+    };
+    KeyRecords findRecords(uint16_t keycode, uint8_t modifiers) const;
+
     // The key state; the handler sets it up and resets it when it installs tables.
     uint8_t modifierState = 0;
     uint8_t locks[3] = {0, 0, 0};  // [0] Caps Lock, [1] Num Lock, [2] Scroll Lock
@@ -58,10 +72,24 @@ public:
     uint8_t composeEnabled = 0;
 
 private:
-    // Filled in by the implementation (the lookup index).
+    KeyRecords lookup(uint16_t keycode, uint8_t modifiers) const;
+    uint16_t composeResult(uint16_t first, uint16_t second) const;
+    bool composeStartsWith(uint16_t first) const;
+
+    const VLoggingCategory *m_trace;  // the per-key trace category, fetched once
+    VString m_text;                    // the text of the event being delivered, reused
+
     const VKeymap::KeymapEntry *m_keymap = nullptr;
     int32_t m_keymapSize = 0;
     const VKeymap::ComposeEntry *m_composeTable = nullptr;
     int32_t m_composeTableSize = 0;
-    std::vector<uint32_t> m_index;  // implementation-defined layout
+
+    // The keymap indexed by key code, so that a lookup visits only the records
+    // of its own key code (at most 16 in the built-in table) instead of up to
+    // all 612: the records of key code c are the table indexes
+    // m_recordsByKeycode[m_keycodeStart[c]] up to m_recordsByKeycode[m_keycodeStart[c + 1]],
+    // in table order. Key codes above the highest one in the table have no entry.
+    // Rebuilt by setTables(); a few kilobytes for the built-in table.
+    std::vector<uint32_t> m_keycodeStart;
+    std::vector<uint32_t> m_recordsByKeycode;
 };
