@@ -1,6 +1,7 @@
 #include "vframeworkqueue.h"
 
-#include <deque>
+#include <memory>
+#include <vector>
 
 // The queue belongs to the framework's main thread, as the plugin does; it is
 // not locked.
@@ -19,9 +20,9 @@ struct Record {
 struct Queue {
     // Slots [0, used) are filled; [delivered, used) still wait. Slots are
     // reused once everything has been handed over, so steady typing touches
-    // no allocator. A deque keeps references to records stable while a
-    // receiver appends during delivery.
-    std::deque<Record> records;
+    // no allocator. Each record lives in a slot of its own, so a reference
+    // to it stays valid while a receiver appends during delivery.
+    std::vector<std::unique_ptr<Record>> records;
     size_t used = 0;
     size_t delivered = 0;
     int flushDepth = 0;
@@ -29,23 +30,36 @@ struct Queue {
     std::vector<VFrameworkReceiver *> receivers;
 };
 
-Queue &queue()
+// Constant-initialised and never destroyed: plugins may still report while
+// the process exits, and a key event should not pay for a guard check.
+union QueueStorage {
+    Queue queue;
+    constexpr QueueStorage() : queue() {}
+    ~QueueStorage() {}
+};
+constinit QueueStorage storage;
+
+inline Queue &queue()
 {
-    static Queue *instance = new Queue;  // never destroyed: used during exit
-    return *instance;
+    return storage.queue;
 }
 
-Record &nextSlot()
+// Only while the queue grows to its steady size.
+[[gnu::noinline, gnu::cold]] void growQueue()
 {
-    Queue &q = queue();
-    if (q.used == q.records.size())
-        q.records.emplace_back();
-    return q.records[q.used++];
+    queue().records.push_back(std::make_unique<Record>());
 }
 
-void deliver(const Record &record)
+inline Record &nextSlot()
 {
     Queue &q = queue();
+    if (q.used == q.records.size()) [[unlikely]]
+        growQueue();
+    return *q.records[q.used++];
+}
+
+inline void deliver(Queue &q, const Record &record)
+{
     // Receivers added while this record is delivered see the next one.
     const size_t count = q.receivers.size();
     for (size_t i = 0; i < count; ++i) {
@@ -92,20 +106,7 @@ VKeyEventRecord &appendKeyEvent()
 {
     Record &record = nextSlot();
     record.kind = RecordKind::Key;
-    VKeyEventRecord &key = record.key;
-    // Reset field by field: the text keeps its storage.
-    key.window = nullptr;
-    key.type = 0;
-    key.key = 0;
-    key.modifiers = 0;
-    key.nativeScanCode = 0;
-    key.nativeVirtualKey = 0;
-    key.nativeModifiers = 0;
-    key.text.clear();
-    key.autorepeat = false;
-    key.count = 1;
-    key.tryShortcut = false;
-    return key;
+    return record.key;
 }
 
 void appendKeyboardModifiers(uint32_t modifiers)
@@ -135,8 +136,8 @@ void flush()
     // walk; only the outermost one recycles the slots.
     ++q.flushDepth;
     while (q.delivered < q.used) {
-        const Record &record = q.records[q.delivered++];
-        deliver(record);
+        const Record &record = *q.records[q.delivered++];
+        deliver(q, record);
     }
     if (--q.flushDepth == 0) {
         q.used = 0;

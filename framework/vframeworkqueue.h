@@ -41,7 +41,9 @@ namespace VFrameworkQueue {
 void addReceiver(VFrameworkReceiver *receiver);
 void removeReceiver(VFrameworkReceiver *receiver);
 
-// Called by the framework's own entry points.
+// Called by the framework's own entry points. appendKeyEvent() gives a slot
+// that still holds an earlier event: the caller sets every field (assigning
+// the text reuses its storage).
 VKeyEventRecord &appendKeyEvent();
 void appendKeyboardModifiers(uint32_t modifiers);
 void appendDeviceCount(int type, int count);
