@@ -1,1 +1,208 @@
-// placeholder
+#include "vevdevkeyboardhandler.h"
+
+#include <linux/input.h>
+#include <sys/ioctl.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "vinputlogging.h"
+#include "vkeymapfile.h"
+#include "vlogging.h"
+#include "vsocketnotifier.h"
+
+static_assert(sizeof(input_event) == 24, "the handler reads 24-byte event records");
+
+namespace {
+
+constexpr uint16_t NoDeadKey = VKeymap::NoCharacter;
+
+struct LedSwitch {
+    int led;
+    bool on;
+};
+
+// The LED that a lock change switches; led -1 for actions that are not lock changes.
+constexpr LedSwitch ledSwitchFor(VKeyTranslator::KeyAction action)
+{
+    switch (action) {
+    case VKeyTranslator::CapsOff: return {LED_CAPSL, false};
+    case VKeyTranslator::CapsOn: return {LED_CAPSL, true};
+    case VKeyTranslator::NumOff: return {LED_NUML, false};
+    case VKeyTranslator::NumOn: return {LED_NUML, true};
+    case VKeyTranslator::ScrollOff: return {LED_SCROLLL, false};
+    case VKeyTranslator::ScrollOn: return {LED_SCROLLL, true};
+    default: return {-1, false};
+    }
+}
+
+} // namespace
+
+VEvdevKeyboardHandler::VEvdevKeyboardHandler(const VString &devicePath, int &fd, bool disableZap,
+                                             bool enableCompose, const VString &keymapFile)
+    : VObject(nullptr), m_devicePath(devicePath), m_fd(fd)
+{
+    fd = -1;
+    modifierState = 0;
+    deadUnicode = NoDeadKey;
+    languageLock = 0;
+    noZap = disableZap;
+    composeEnabled = enableCompose;
+    composeState = 0;
+    setTables(nullptr, 0, nullptr, 0);
+
+    vCDebug(inputCategory()) << "Create keyboard handler with for device" << m_devicePath;
+    setObjectName("LinuxInput Keyboard Handler");
+
+    locks[0] = locks[1] = locks[2] = 0;
+    if (keymapFile.isEmpty() || !loadKeymapFile(keymapFile))
+        restoreBuiltinKeymap();
+
+    m_notifier = new VSocketNotifier(m_fd, VSocketNotifier::Read, this);
+    m_notifier->activated.connect(this, &VEvdevKeyboardHandler::readEvents);
+}
+
+VEvdevKeyboardHandler::~VEvdevKeyboardHandler()
+{
+    restoreBuiltinKeymap();
+    // The notifier must not watch a closed (and perhaps reused) descriptor.
+    delete m_notifier;
+    m_notifier = nullptr;
+    closeDevice();
+}
+
+void VEvdevKeyboardHandler::closeDevice()
+{
+    // Linux releases the descriptor even when close reports EINTR, so it is closed once.
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+void VEvdevKeyboardHandler::restoreBuiltinKeymap()
+{
+    vCDebug(inputCategory()) << "Unload current keymap and restore built-in";
+
+    // Point the translator at the built-in tables before the loaded ones go.
+    setTables(VKeymap::builtinKeymap, VKeymap::BuiltinKeymapSize, VKeymap::builtinComposeTable,
+              VKeymap::BuiltinComposeTableSize);
+    m_loadedKeymap.reset();
+    m_loadedCompose.reset();
+
+    deadUnicode = NoDeadKey;
+    modifierState = 0;
+    locks[0] = locks[1] = locks[2] = 0;
+    composeState = 0;
+
+    uint8_t ledBits[2] = {0, 0};
+    if (::ioctl(m_fd, EVIOCGLED(sizeof ledBits), ledBits) >= 0) {
+        const auto lit = [&](int led) -> uint8_t { return (ledBits[led / 8] >> (led % 8)) & 1; };
+        locks[0] = lit(LED_CAPSL);
+        locks[1] = lit(LED_NUML);
+        locks[2] = lit(LED_SCROLLL);
+        vCDebugF(inputCategory(), "numlock=%d , capslock=%d, scrolllock=%d", locks[1], locks[0], locks[2]);
+    } else {
+        vWarning("evdevkeyboard: Failed to query led states");
+        switchLed(LED_NUML, false);
+        switchLed(LED_CAPSL, false);
+        switchLed(LED_SCROLLL, false);
+    }
+    languageLock = 0;
+}
+
+bool VEvdevKeyboardHandler::loadKeymapFile(const VString &path)
+{
+    vCDebug(inputCategory()) << "Loading keymap" << path;
+
+    std::optional<VKeymapFileContents> contents = readKeymapFile(path);
+    if (!contents)
+        return false;
+
+    restoreBuiltinKeymap();
+    m_loadedKeymap = std::move(contents->keymap);
+    m_loadedCompose = std::move(contents->composeTable);
+    composeEnabled = 1;
+    setTables(m_loadedKeymap.get(), int32_t(contents->keymapCount), m_loadedCompose.get(),
+              m_loadedCompose ? int32_t(contents->composeCount) : 0);
+    return true;
+}
+
+void VEvdevKeyboardHandler::switchLed(int led, bool on)
+{
+    vCDebug(inputCategory()) << "switchLed" << led << on;
+
+    input_event event{};
+    timeval now{};
+    ::gettimeofday(&now, nullptr);
+    event.input_event_sec = now.tv_sec;
+    event.input_event_usec = now.tv_usec;
+    event.type = EV_LED;
+    event.code = uint16_t(led);
+    event.value = on ? 1 : 0;
+
+    // The result is of no use to anyone: a keyboard without that LED simply stays dark.
+    while (::write(m_fd, &event, sizeof event) < 0 && errno == EINTR) {
+    }
+}
+
+void VEvdevKeyboardHandler::toggleLanguageLock()
+{
+    languageLock = !languageLock;
+}
+
+void VEvdevKeyboardHandler::readEvents()
+{
+    // An unfinished record from the last readiness report stays at the start of
+    // the buffer; event devices deliver whole records, so this only happens on
+    // descriptors that are not quite event devices.
+    for (;;) {
+        const ssize_t n = ::read(m_fd, m_readBuffer.data() + m_heldBytes, m_readBuffer.size() - m_heldBytes);
+        if (n > 0) {
+            m_heldBytes += size_t(n);
+            if (m_heldBytes % RecordSize == 0)
+                break;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;  // nothing more now; the notifier reports the rest
+        m_heldBytes = 0;
+        if (n == 0) {
+            vWarning("evdevkeyboard: Got EOF from the input device");
+            // A descriptor at end of file stays readable; watching it would spin the loop.
+            if (m_notifier)
+                m_notifier->setEnabled(false);
+            return;
+        }
+        const int error = errno;
+        vErrnoWarning(error, "evdevkeyboard: Could not read from input device");
+        if (error == ENODEV) {
+            // The device has gone: stop watching it (inside this very activation) and let it go.
+            delete m_notifier;
+            m_notifier = nullptr;
+            closeDevice();
+        }
+        return;
+    }
+
+    const size_t whole = m_heldBytes - m_heldBytes % RecordSize;
+    processRecords(m_readBuffer.data(), whole / RecordSize);
+    std::memmove(m_readBuffer.data(), m_readBuffer.data() + whole, m_heldBytes - whole);
+    m_heldBytes -= whole;
+}
+
+void VEvdevKeyboardHandler::processRecords(const uint8_t *bytes, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        input_event event;
+        std::memcpy(&event, bytes + i * RecordSize, sizeof event);
+        if (event.type != EV_KEY)
+            continue;
+        const KeyAction action = translateKey(event.code, event.value != 0, event.value == 2);
+        if (const LedSwitch change = ledSwitchFor(action); change.led >= 0)
+            switchLed(change.led, change.on);
+    }
+}

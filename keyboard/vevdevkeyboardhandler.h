@@ -5,6 +5,9 @@
 // loaded keymap file; holds the key state (through VKeyTranslator) and keeps
 // the lock LEDs in step with it.
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "vkeymap.h"
@@ -38,9 +41,20 @@ public:
     VSocketNotifier *notifier() const { return m_notifier; }
 
 private:
+    // One read takes at most this many 24-byte records.
+    static constexpr size_t ReadBufferRecords = 32;
+    static constexpr size_t RecordSize = 24;
+
+    void processRecords(const uint8_t *bytes, size_t count);
+    void closeDevice();
+
     VString m_devicePath;
     int m_fd = -1;
     VSocketNotifier *m_notifier = nullptr;
     std::unique_ptr<VKeymap::KeymapEntry[]> m_loadedKeymap;
     std::unique_ptr<VKeymap::ComposeEntry[]> m_loadedCompose;
+    // The read buffer, and the bytes of an unfinished record kept in it between
+    // readiness reports (fewer than RecordSize; always at its start between calls).
+    std::array<uint8_t, ReadBufferRecords * RecordSize> m_readBuffer{};
+    size_t m_heldBytes = 0;
 };

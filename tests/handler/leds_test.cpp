@@ -1,0 +1,83 @@
+// Lock flags read from the LEDs, and LED events written to the device.
+
+#include <linux/input.h>
+#include <sys/time.h>
+
+#include "handler_fixture.h"
+
+namespace {
+
+struct LitLedsCase {
+    const char *name;
+    std::vector<uint16_t> lit;
+    std::array<uint8_t, 3> locks;  // Caps, Num, Scroll
+    const char *debugLine;
+};
+
+const LitLedsCase litLedsCases[] = {
+    {"none", {}, {0, 0, 0}, "numlock=0 , capslock=0, scrolllock=0"},
+    {"caps_and_scroll", {LED_CAPSL, LED_SCROLLL}, {1, 0, 1}, "numlock=0 , capslock=1, scrolllock=1"},
+    {"num", {LED_NUML}, {0, 1, 0}, "numlock=1 , capslock=0, scrolllock=0"},
+    {"all_three", {LED_NUML, LED_CAPSL, LED_SCROLLL}, {1, 1, 1}, "numlock=1 , capslock=1, scrolllock=1"},
+    {"other_leds_only", {LED_COMPOSE, LED_KANA}, {0, 0, 0}, "numlock=0 , capslock=0, scrolllock=0"},
+};
+
+class LitLedsTest : public HandlerTest, public ::testing::WithParamInterface<LitLedsCase> {};
+
+} // namespace
+
+TEST_P(LitLedsTest, LocksFollowTheLitLeds)
+{
+    keyboard.setLitLeds(GetParam().lit);
+    LogCapture log("vesk.nyx.input.debug=true");
+    auto handler = makeHandler();
+
+    EXPECT_EQ(handler->locks[0], GetParam().locks[0]);
+    EXPECT_EQ(handler->locks[1], GetParam().locks[1]);
+    EXPECT_EQ(handler->locks[2], GetParam().locks[2]);
+    EXPECT_EQ(log.count(GetParam().debugLine), 1);
+    EXPECT_TRUE(keyboard.writtenRecords().empty()) << "a successful query writes no LED";
+}
+
+INSTANTIATE_TEST_SUITE_P(Leds, LitLedsTest, ::testing::ValuesIn(litLedsCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(HandlerTest, FailedLedQuerySwitchesEveryLockLedOff)
+{
+    keyboard.failIoctl(EVIOCGLED(2), EIO);
+    keyboard.setLitLeds({LED_CAPSL});
+    LogCapture log;
+    auto handler = makeHandler();
+
+    const std::vector<EmulatedRecord> expected = {{EV_LED, LED_NUML, 0}, {EV_LED, LED_CAPSL, 0},
+                                                  {EV_LED, LED_SCROLLL, 0}};
+    EXPECT_EQ(keyboard.writtenRecords(), expected);
+    EXPECT_EQ(keyboard.writtenByteCount(), 3 * sizeof(input_event));
+    EXPECT_EQ(handler->locks[0], 0);
+    EXPECT_EQ(handler->locks[1], 0);
+    EXPECT_EQ(handler->locks[2], 0);
+    ASSERT_EQ(log.warnings().size(), 1u);
+    EXPECT_EQ(log.warnings()[0].message, "evdevkeyboard: Failed to query led states");
+}
+
+TEST_F(HandlerTest, SwitchLedWritesOneTimedRecord)
+{
+    auto handler = makeHandler();
+    LogCapture log("vesk.nyx.input.debug=true");
+    timeval before{}, after{};
+    ::gettimeofday(&before, nullptr);
+    handler->switchLed(LED_CAPSL, true);
+    ::gettimeofday(&after, nullptr);
+    handler->switchLed(LED_SCROLLL, false);
+
+    const std::vector<EmulatedRecord> records = keyboard.writtenRecords();
+    ASSERT_EQ(keyboard.writtenByteCount(), 2 * sizeof(input_event)) << "no EV_SYN follows";
+    EXPECT_EQ(records[0], (EmulatedRecord{EV_LED, LED_CAPSL, 1}));
+    EXPECT_EQ(records[1], (EmulatedRecord{EV_LED, LED_SCROLLL, 0}));
+    const auto micros = [](const timeval &t) { return int64_t(t.tv_sec) * 1000000 + t.tv_usec; };
+    EXPECT_GE(micros(records[0].time), micros(before));
+    EXPECT_LE(micros(records[0].time), micros(after));
+
+    const std::vector<std::string> expected = {"switchLed 1 true", "switchLed 2 false"};
+    EXPECT_EQ(log.messages(), expected);
+}

@@ -1,0 +1,219 @@
+// Construction, keymap installation, language lock and destruction.
+
+#include <linux/input.h>
+
+#include <fstream>
+
+#include "handler_fixture.h"
+#include "vsocketnotifier.h"
+
+using namespace VKeymap;
+
+namespace {
+
+const char *const DebugRules = "vesk.nyx.input.debug=true";
+
+} // namespace
+
+TEST_F(HandlerTest, ConstructionInstallsBuiltinTablesAndWatchesTheDevice)
+{
+    LogCapture log(DebugRules);
+    auto handler = makeHandler();
+
+    EXPECT_EQ(handler->keymap(), &builtinKeymap[0]);
+    EXPECT_EQ(handler->keymapSize(), 612);
+    EXPECT_EQ(handler->composeTable(), &builtinComposeTable[0]);
+    EXPECT_EQ(handler->composeTableSize(), 147);
+    EXPECT_EQ(keyboard.ioctlCount(EVIOCGLED(2)), 1);
+    EXPECT_EQ(handler->objectName(), "LinuxInput Keyboard Handler");
+    EXPECT_EQ(handler->devicePath(), VString(keyboard.path()));
+    EXPECT_GE(handler->fd(), 0);
+    ASSERT_NE(handler->notifier(), nullptr);
+    EXPECT_EQ(handler->notifier()->socket(), handler->fd());
+    EXPECT_EQ(handler->notifier()->parent(), handler.get());
+    EXPECT_EQ(handler->deadUnicode, 0xffff);
+    EXPECT_EQ(handler->composeState, 0);
+    EXPECT_EQ(handler->modifierState, 0);
+    EXPECT_EQ(handler->languageLock, 0);
+
+    const std::vector<std::string> expected = {
+        "Create keyboard handler with for device \"/dev/input/event0\"",
+        "Unload current keymap and restore built-in",
+        "numlock=0 , capslock=0, scrolllock=0",
+    };
+    EXPECT_EQ(log.messages(), expected);
+}
+
+struct FlagCase {
+    bool disableZap;
+    bool enableCompose;
+};
+
+class HandlerFlagsTest : public HandlerTest, public ::testing::WithParamInterface<FlagCase> {};
+
+TEST_P(HandlerFlagsTest, BuiltinKeymapKeepsTheFlagsAsGiven)
+{
+    auto handler = makeHandler({}, GetParam().disableZap, GetParam().enableCompose);
+    EXPECT_EQ(handler->noZap, GetParam().disableZap);
+    EXPECT_EQ(handler->composeEnabled, GetParam().enableCompose);
+}
+
+TEST_P(HandlerFlagsTest, RejectedKeymapFileFallsBackToBuiltinTables)
+{
+    const std::string path = temp.path("broken.vmap");
+    std::ofstream(path) << "not a keymap";
+    LogCapture log(DebugRules);
+    auto handler = makeHandler(VString(path), GetParam().disableZap, GetParam().enableCompose);
+
+    EXPECT_EQ(handler->keymap(), &builtinKeymap[0]);
+    EXPECT_EQ(handler->composeTable(), &builtinComposeTable[0]);
+    EXPECT_EQ(handler->composeEnabled, GetParam().enableCompose);
+    EXPECT_EQ(keyboard.ioctlCount(EVIOCGLED(2)), 1);
+
+    const std::vector<std::string> expected = {
+        "Create keyboard handler with for device \"/dev/input/event0\"",
+        "Loading keymap \"" + path + "\"",
+        "'" + path + "' is not a valid .vmap keymap file",
+        "Unload current keymap and restore built-in",
+        "numlock=0 , capslock=0, scrolllock=0",
+    };
+    EXPECT_EQ(log.messages(), expected);
+}
+
+TEST_P(HandlerFlagsTest, LoadedKeymapFileTurnsComposeOn)
+{
+    const std::string path = writeKeymap("small.vmap", smallKeymap(), smallCompose());
+    LogCapture log(DebugRules);
+    auto handler = makeHandler(VString(path), GetParam().disableZap, GetParam().enableCompose);
+
+    ASSERT_EQ(handler->keymapSize(), int32_t(smallKeymap().size()));
+    EXPECT_TRUE(std::equal(smallKeymap().begin(), smallKeymap().end(), handler->keymap()));
+    ASSERT_EQ(handler->composeTableSize(), int32_t(smallCompose().size()));
+    EXPECT_TRUE(std::equal(smallCompose().begin(), smallCompose().end(), handler->composeTable()));
+    EXPECT_EQ(handler->composeEnabled, 1);
+    EXPECT_EQ(handler->noZap, GetParam().disableZap);
+    EXPECT_EQ(keyboard.ioctlCount(EVIOCGLED(2)), 1);
+
+    const std::vector<std::string> expected = {
+        "Create keyboard handler with for device \"/dev/input/event0\"",
+        "Loading keymap \"" + path + "\"",
+        "Unload current keymap and restore built-in",
+        "numlock=0 , capslock=0, scrolllock=0",
+    };
+    EXPECT_EQ(log.messages(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, HandlerFlagsTest,
+                         ::testing::Values(FlagCase{false, false}, FlagCase{true, false}, FlagCase{false, true},
+                                           FlagCase{true, true}),
+                         [](const auto &info) {
+                             return std::string(info.param.disableZap ? "no_zap" : "zap") +
+                                    (info.param.enableCompose ? "_compose" : "_no_compose");
+                         });
+
+TEST_F(HandlerTest, KeymapFileWithoutComposeRecordsLeavesNoComposeTable)
+{
+    auto handler = makeHandler(VString(writeKeymap("plain.vmap", smallKeymap(), {})));
+    EXPECT_EQ(handler->keymapSize(), int32_t(smallKeymap().size()));
+    EXPECT_EQ(handler->composeTable(), nullptr);
+    EXPECT_EQ(handler->composeTableSize(), 0);
+}
+
+TEST_F(HandlerTest, LoadedTablesTranslateKeys)
+{
+    RecordingReceiver receiver;
+    auto handler = makeHandler(VString(writeKeymap("small.vmap", smallKeymap(), {})));
+    keyboard.key(KEY_B, 1);
+    ASSERT_TRUE(EmulatedDevice::waitFor([&] { return !receiver.keyEvents().empty(); }));
+    EXPECT_EQ(receiver.keyEvents()[0].key, 0x42);
+    EXPECT_EQ(receiver.keyEvents()[0].text, VString("b"));
+}
+
+TEST_F(HandlerTest, RestoreAfterLoadResetsKeyStateAndKeepsFlags)
+{
+    auto handler = makeHandler(VString(writeKeymap("small.vmap", smallKeymap(), smallCompose())), true, false);
+    handler->modifierState = ModShiftBit;
+    handler->composeState = 1;
+    handler->deadUnicode = u'^';
+    handler->toggleLanguageLock();
+
+    // The loaded arrays are freed here, once; the sanitizer build would see a second free or a leak.
+    handler->restoreBuiltinKeymap();
+    handler->restoreBuiltinKeymap();
+
+    EXPECT_EQ(handler->keymap(), &builtinKeymap[0]);
+    EXPECT_EQ(handler->composeTable(), &builtinComposeTable[0]);
+    EXPECT_EQ(handler->modifierState, 0);
+    EXPECT_EQ(handler->composeState, 0);
+    EXPECT_EQ(handler->deadUnicode, 0xffff);
+    EXPECT_EQ(handler->languageLock, 0);
+    EXPECT_EQ(handler->noZap, 1);
+    EXPECT_EQ(handler->composeEnabled, 1) << "a loaded keymap left compose on";
+    EXPECT_EQ(keyboard.ioctlCount(EVIOCGLED(2)), 3);
+}
+
+TEST_F(HandlerTest, LoadingASecondKeymapReplacesTheFirst)
+{
+    auto handler = makeHandler(VString(writeKeymap("small.vmap", smallKeymap(), smallCompose())));
+    const std::vector<KeymapEntry> other = {{KEY_Q, u'q', 0x51, 0x00, Letter, 0}};
+    ASSERT_TRUE(handler->loadKeymapFile(VString(writeKeymap("other.vmap", other, {}))));
+    EXPECT_EQ(handler->keymapSize(), 1);
+    EXPECT_EQ(handler->keymap()[0], other[0]);
+    EXPECT_EQ(handler->composeTable(), nullptr);
+}
+
+TEST_F(HandlerTest, FailedLoadKeepsLoadedTablesAndLocks)
+{
+    auto handler = makeHandler(VString(writeKeymap("small.vmap", smallKeymap(), smallCompose())));
+    const KeymapEntry *tables = handler->keymap();
+    handler->locks[0] = 1;
+    handler->modifierState = ModShiftBit;
+    const int queries = keyboard.ioctlCount(EVIOCGLED(2));
+
+    LogCapture log;
+    EXPECT_FALSE(handler->loadKeymapFile(VString(temp.path("missing.vmap"))));
+
+    EXPECT_EQ(handler->keymap(), tables);
+    EXPECT_EQ(handler->composeTableSize(), int32_t(smallCompose().size()));
+    EXPECT_EQ(handler->locks[0], 1);
+    EXPECT_EQ(handler->modifierState, ModShiftBit);
+    EXPECT_EQ(keyboard.ioctlCount(EVIOCGLED(2)), queries);
+    EXPECT_EQ(log.warnings().size(), 1u);
+}
+
+TEST_F(HandlerTest, LanguageLockTogglesBackAndForth)
+{
+    auto handler = makeHandler();
+    keyboard.clearWritten();
+    handler->toggleLanguageLock();
+    EXPECT_EQ(handler->languageLock, 1);
+    handler->toggleLanguageLock();
+    EXPECT_EQ(handler->languageLock, 0);
+    EXPECT_EQ(keyboard.writtenByteCount(), 0u);
+}
+
+TEST_F(HandlerTest, DestructionFreesLoadedTablesAndClosesTheDevice)
+{
+    auto handler = makeHandler(VString(writeKeymap("small.vmap", smallKeymap(), smallCompose())));
+    const int fd = handler->fd();
+    ASSERT_TRUE(isOpenDescriptor(fd));
+    const int queries = keyboard.ioctlCount(EVIOCGLED(2));
+
+    handler.reset();
+
+    EXPECT_FALSE(isOpenDescriptor(fd));
+    EXPECT_EQ(keyboard.ioctlCount(EVIOCGLED(2)), queries + 1) << "destruction restores the built-in keymap";
+}
+
+TEST_F(HandlerTest, DestructionOfADisconnectedHandlerClosesNothingTwice)
+{
+    auto handler = makeHandler();
+    keyboard.failNextRead(ENODEV);
+    keyboard.key(KEY_A, 1);
+    LogCapture log;
+    ASSERT_TRUE(EmulatedDevice::waitFor([&] { return handler->fd() == -1; }));
+    keyboard.clearWritten();
+    handler.reset();
+    EXPECT_EQ(log.count("evdevkeyboard: Failed to query led states"), 1);
+    EXPECT_TRUE(keyboard.writtenRecords().empty()) << "LED writes on no descriptor reach nothing";
+}

@@ -1,0 +1,162 @@
+#pragma once
+// Emulated event device nodes for tests, described as data (umockdev).
+//
+// A test process holds one EmulatedTestbed at a time. The testbed adds nodes
+// under its /dev by name ("input/event0", "input/event10", "dri/card0",
+// "dri/renderD128"); each node is an EmulatedDevice that
+//   - answers the evdev queries from its EmulatedDeviceDescription
+//     (EVIOCGBIT for the event types, EV_KEY, EV_REL, EV_ABS, EV_LED, EV_MSC;
+//     EVIOCGLED; EVIOCGREP), or fails every ioctl with ENOTTY when the
+//     description says it is no event device;
+//   - records EVIOCGRAB arguments, EVIOCSREP pairs and every ioctl request;
+//   - records every byte that the code under test writes (as records);
+//   - serves reads from what the test writes into the node (through the pty
+//     underneath, so poll and epoll see it), whole records or raw bytes;
+//   - fails a chosen read or ioctl with a chosen errno, and reports end of
+//     file once the test closes its side.
+//
+// The ioctl, read and write handlers run on umockdev's own thread while the
+// code under test blocks in its system call; everything they record is
+// guarded by a mutex and complete by the time that call returns.
+//
+// Link vesk_test_umockdev and register the test with UMOCKDEV (it runs under
+// the umockdev preload library and without fortified reads).
+
+#include <linux/input.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What a node reports about itself.
+struct EmulatedDeviceDescription {
+    std::vector<uint16_t> keys;     // EV_KEY codes: keys and buttons (KEY_Q, BTN_MOUSE ...)
+    std::vector<uint16_t> relAxes;  // EV_REL codes
+    std::vector<uint16_t> absAxes;  // EV_ABS codes
+    std::vector<uint16_t> leds;     // EV_LED codes the device has
+    std::vector<uint16_t> litLeds;  // LEDs lit when the device appears (EVIOCGLED)
+    std::array<int, 2> repeat{250, 33};  // REP_DELAY, REP_PERIOD answered by EVIOCGREP until EVIOCSREP
+    // False: not an event device; every ioctl fails with ENOTTY.
+    bool evdev = true;
+
+    // A keyboard: letters, digits, modifiers, locks, keypad, function keys
+    // (KEY_Q among them), EV_REP, and the Num, Caps and Scroll LEDs, none lit.
+    static EmulatedDeviceDescription keyboard();
+    // A node that answers no evdev query (graphics card, tty ...).
+    static EmulatedDeviceDescription notEvdev();
+};
+
+// One record as the code under test wrote it, or as a test writes it.
+struct EmulatedRecord {
+    uint16_t type = 0;
+    uint16_t code = 0;
+    int32_t value = 0;
+    timeval time{};  // as written; zero for records built by tests
+
+    friend bool operator==(const EmulatedRecord &a, const EmulatedRecord &b)
+    {
+        return a.type == b.type && a.code == b.code && a.value == b.value;
+    }
+};
+
+// 24-byte kernel record with a zero time.
+input_event makeInputEvent(uint16_t type, uint16_t code, int32_t value);
+
+class EmulatedTestbed;
+
+class EmulatedDevice {
+public:
+    ~EmulatedDevice();
+    EmulatedDevice(const EmulatedDevice &) = delete;
+    EmulatedDevice &operator=(const EmulatedDevice &) = delete;
+
+    // "/dev/input/event0": the path the code under test opens.
+    const std::string &path() const { return m_path; }
+
+    // --- What the code under test will read (written into the pty master).
+    void writeRecord(uint16_t type, uint16_t code, int32_t value);
+    void writeRecords(const std::vector<input_event> &records);
+    // Raw bytes, for partial records.
+    void writeBytes(const void *data, size_t size);
+    // One key record followed by EV_SYN/SYN_REPORT.
+    void key(uint16_t code, int32_t value);
+    // Closes the test's side: reads then give end of file.
+    void closeInput();
+
+    // --- How the next reads are answered. Each call queues one step for one
+    // read that reaches the node; reads without a queued step go to the pty.
+    // The read fails with errnoValue.
+    void failNextRead(int errnoValue);
+    // The read goes to the pty (to place a later step).
+    void passNextRead();
+    // The read returns these bytes (at most the length asked for) instead of the
+    // pty's; poll does not see them, so queue them behind a read of the pty.
+    void serveNextRead(const void *data, size_t size);
+    // Every ioctl with this request fails with errnoValue until cleared (0 clears).
+    void failIoctl(unsigned long request, int errnoValue);
+    // The lit LEDs that the next EVIOCGLED reports.
+    void setLitLeds(const std::vector<uint16_t> &leds);
+
+    // --- What the code under test did (thread-safe snapshots).
+    std::vector<EmulatedRecord> writtenRecords() const;
+    size_t writtenByteCount() const;
+    void clearWritten();
+    std::vector<int> grabArguments() const;               // EVIOCGRAB, in call order
+    std::vector<std::array<int, 2>> repeatSettings() const;  // EVIOCSREP, in call order
+    std::vector<unsigned long> ioctlRequests() const;     // every ioctl request, in call order
+    int ioctlCount(unsigned long request) const;
+    int readCount() const;         // reads that reached the node (failed ones included)
+    int openCount() const;         // opens so far (umockdev reports no closes)
+
+    // Runs the event loop until done() holds (or timeoutMs passes); returns done().
+    static bool waitFor(const std::function<bool()> &done, int timeoutMs = 2000);
+    // Runs the event loop until the code under test has written at least count records.
+    bool waitForWrittenRecords(size_t count, int timeoutMs = 2000) const;
+    // Runs the event loop until at least count reads have reached the node.
+    bool waitForReads(int count, int timeoutMs = 2000) const;
+
+    struct State;  // shared with umockdev's thread
+
+private:
+    friend class EmulatedTestbed;
+    EmulatedDevice(EmulatedTestbed &testbed, std::string path, const EmulatedDeviceDescription &description);
+
+    EmulatedTestbed &m_testbed;
+    std::string m_path;
+    int m_master = -1;  // the test's side of the pty, non-blocking
+    std::unique_ptr<State> m_state;
+    void *m_handler = nullptr;  // UMockdevIoctlBase
+};
+
+class EmulatedTestbed {
+public:
+    EmulatedTestbed();
+    ~EmulatedTestbed();
+    EmulatedTestbed(const EmulatedTestbed &) = delete;
+    EmulatedTestbed &operator=(const EmulatedTestbed &) = delete;
+
+    // Adds the node /dev/<name> ("input/event0", "dri/card0" ...) answering as described.
+    EmulatedDevice &addDevice(std::string_view name,
+                              const EmulatedDeviceDescription &description = EmulatedDeviceDescription::keyboard());
+    // Adds /dev/<name> as a node that fails to open (ENXIO).
+    void addUnopenableNode(std::string_view name);
+    // The device added under name, or null.
+    EmulatedDevice *device(std::string_view name);
+
+    void *testbed() const { return m_testbed; }  // UMockdevTestbed
+
+private:
+    void addNode(std::string_view name);
+
+    void *m_testbed = nullptr;
+    int m_nextMinor = 64;
+    std::map<std::string, std::unique_ptr<EmulatedDevice>, std::less<>> m_devices;
+};
