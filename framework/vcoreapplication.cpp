@@ -13,6 +13,10 @@ VCoreApplication *g_instance = nullptr;
 std::atomic<bool> g_quit{false};
 int g_exitCode = 0;
 int g_terminationSignal = 0;
+// SIGINT and SIGTERM are watched from the moment the application exists, so a
+// signal that arrives while plugins are still being set up, before exec(),
+// is not lost to the default action: exec() then ends at once.
+std::unique_ptr<TerminationSignalWatch> g_applicationWatch;
 
 void onTerminationSignalSeen(int signo)
 {
@@ -27,12 +31,16 @@ VCoreApplication::VCoreApplication(int &argc, char **argv)
     for (int i = 0; i < argc; ++i)
         m_arguments.push_back(VString::fromLocal8Bit(argv[i] ? argv[i] : ""));
     g_instance = this;
+    if (!g_applicationWatch)
+        g_applicationWatch = std::make_unique<TerminationSignalWatch>(onTerminationSignalSeen);
 }
 
 VCoreApplication::~VCoreApplication()
 {
-    if (g_instance == this)
+    if (g_instance == this) {
         g_instance = nullptr;
+        g_applicationWatch.reset();
+    }
 }
 
 VCoreApplication *VCoreApplication::instance()
@@ -42,7 +50,8 @@ VCoreApplication *VCoreApplication::instance()
 
 int VCoreApplication::exec()
 {
-    g_terminationSignal = 0;
+    if (!g_quit)
+        g_terminationSignal = 0;
     VEventDispatcher *dispatcher = VEventDispatcher::current();
     if (g_quit) {
         // Asked for before the loop started: hand over what is queued, then end.
@@ -52,7 +61,7 @@ int VCoreApplication::exec()
         ++depth;
         {
             std::unique_ptr<TerminationSignalWatch> watch;
-            if (depth == 1)
+            if (depth == 1 && !g_applicationWatch)
                 watch = std::make_unique<TerminationSignalWatch>(onTerminationSignalSeen);
             while (!g_quit)
                 dispatcher->processEvents(-1);

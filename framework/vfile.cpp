@@ -49,8 +49,8 @@ void VFile::close()
         return;
     if (m_mode == WriteOnly)
         flush();
-    while (::close(m_fd) != 0 && errno == EINTR) {
-    }
+    // Once: Linux releases the descriptor even when close() reports EINTR.
+    ::close(m_fd);
     m_fd = -1;
     m_bufferPos = m_bufferLen = 0;
 }

@@ -25,10 +25,12 @@ extern "C" void onTerminationSignal(int signo)
     errno = savedErrno;
 }
 
-void closeRetrying(int fd)
+// Closed once: Linux releases the descriptor even when close() reports EINTR,
+// so a retry could close one that another thread has just been given.
+void closeOnce(int fd)
 {
-    while (::close(fd) != 0 && errno == EINTR) {
-    }
+    if (fd >= 0)
+        ::close(fd);
 }
 
 } // namespace
@@ -64,6 +66,6 @@ TerminationSignalWatch::~TerminationSignalWatch()
     sigaction(SIGINT, &m_previousInt, nullptr);
     sigaction(SIGTERM, &m_previousTerm, nullptr);
     m_notifier.reset();
-    closeRetrying(g_signalPipe.exchange(-1));
-    closeRetrying(m_readEnd);
+    closeOnce(g_signalPipe.exchange(-1));
+    closeOnce(m_readEnd);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// TerminationSignalWatch: SIGINT and SIGTERM seen by the event loop, for the
-// length of one exec().
+// TerminationSignalWatch: SIGINT and SIGTERM seen by the event loop, while the
+// application object lives (or for the length of one exec() without one).
 //
 // The handlers only write the signal number into a non-blocking self-pipe; a
 // read notifier on the other end reports it between dispatches, so the loop

@@ -68,6 +68,28 @@ TEST_P(TerminationSignal, EndsExecCleanlyAndRestoresTheHandler)
     EXPECT_EQ(g_previousHandlerCalls, 1);
 }
 
+// A signal that arrives after the application is made but before exec() runs
+// (while plugins are still being set up) must not kill the process: exec()
+// ends at once and the handler in place before the application comes back.
+TEST_P(TerminationSignal, BeforeExecIsKeptForTheLoop)
+{
+    const int signo = GetParam();
+    HandlerScope scope(signo);
+    g_previousHandlerCalls = 0;
+    {
+        int argc = 1;
+        char name[] = "test";
+        char *argv[] = {name, nullptr};
+        VCoreApplication app(argc, argv);
+        raise(signo);
+        EXPECT_EQ(g_previousHandlerCalls, 0);
+        EXPECT_EQ(VCoreApplication::exec(), 0);
+        EXPECT_EQ(VCoreApplication::terminationSignal(), signo);
+    }
+    raise(signo);
+    EXPECT_EQ(g_previousHandlerCalls, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(EventLoop, TerminationSignal, testing::Values(SIGINT, SIGTERM),
                          [](const testing::TestParamInfo<int> &info) {
                              return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
