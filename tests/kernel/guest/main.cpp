@@ -1,0 +1,89 @@
+// The guest side of the kernel test tier: runs the named cases against the
+// real input subsystem and keyview, prints a verdict per case, and exits 0
+// only when every case passed.
+//
+//   vesk-kernel-guest --keyview <path> <case>...
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "case_context.h"
+#include "case_report.h"
+#include "guest_setup.h"
+
+namespace {
+
+struct CaseEntry {
+    std::string_view name;
+    void (*run)(CaseContext &);
+};
+
+constexpr std::array cases{
+    CaseEntry{"discovery", runDiscoveryCase},   CaseEntry{"typing", runTypingCase},
+    CaseEntry{"autorepeat", runAutorepeatCase}, CaseEntry{"leds", runLedCase},
+    CaseEntry{"leds-at-start", runLedAtStartCase}, CaseEntry{"repeat-options", runRepeatOptionsCase},
+    CaseEntry{"grab", runGrabCase},             CaseEntry{"unplug", runUnplugCase},
+    CaseEntry{"zap", runZapCase},               CaseEntry{"terminate", runTerminateCase},
+};
+
+const CaseEntry *findCase(std::string_view name)
+{
+    for (const auto &entry : cases)
+        if (entry.name == name)
+            return &entry;
+    return nullptr;
+}
+
+int usage()
+{
+    std::printf("usage: vesk-kernel-guest --keyview <path> <case>...\ncases:");
+    for (const auto &entry : cases)
+        std::printf(" %.*s", int(entry.name.size()), entry.name.data());
+    std::printf("\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::string keyview;
+    std::vector<std::string_view> names;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        if (argument == "--keyview" && i + 1 < argc)
+            keyview = argv[++i];
+        else if (argument == "--help")
+            return usage();
+        else
+            names.push_back(argument);
+    }
+    if (keyview.empty() || names.empty())
+        return usage();
+
+    bool allPassed = quietenConsoleKeyboard();
+    for (std::string_view name : names) {
+        const CaseEntry *entry = findCase(name);
+        if (!entry) {
+            std::printf("CASE %.*s UNKNOWN\n", int(name.size()), name.data());
+            allPassed = false;
+            continue;
+        }
+        CaseReport report(name);
+        CaseContext context{keyview, report};
+        auto started = std::chrono::steady_clock::now();
+        std::printf("CASE %.*s ...\n", int(name.size()), name.data());
+        std::fflush(stdout);
+        entry->run(context);
+        auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        std::printf("CASE %.*s %s (%lld ms)\n", int(name.size()), name.data(), report.passed() ? "PASS" : "FAIL",
+                    static_cast<long long>(elapsed.count()));
+        std::fflush(stdout);
+        allPassed = allPassed && report.passed();
+    }
+    return allPassed ? 0 : 1;
+}
