@@ -1,20 +1,30 @@
 #pragma once
 // Finds generic plugin modules and creates objects from them.
 //
-// Modules are the shared objects in <plugin directory>/generic/. The plugin
-// directory is VESK_PLUGIN_PATH when that is set and not empty (several
-// directories separated by ':'), otherwise the directory fixed at build or
-// install time. A module that cannot be loaded, lacks the entries or carries
-// other metadata is skipped with a warning.
+// Modules are the shared objects ("*.so") in <plugin directory>/generic/,
+// taken in name order, directory by directory. The plugin directories are:
+//   1. VESK_PLUGIN_PATH when it is set and not empty: its ':'-separated
+//      directories, in order (empty elements are skipped);
+//   2. otherwise the one directory that belongs to this framework library:
+//      the build tree's plugin directory when the library itself is the one
+//      in the build tree, else the directory fixed at install time. So a
+//      build-tree tool never picks up an older installed module, and an
+//      installed one never looks into a build tree.
+// A module's metadata is read without creating anything: the module is opened
+// (RTLD_NOW | RTLD_LOCAL) and its vesk_plugin_query_metadata() entry asked.
+// A module that cannot be opened, lacks the entries, or carries other metadata
+// (another interface, or no "Keys" list) is skipped with a warning. A module
+// whose object is created stays loaded for the rest of the process.
 
 #include "vgenericplugin.h"
 
 namespace VGenericPluginFactory {
 // The plugin directories searched, in order.
 VStringList pluginDirectories();
-// The keys of every generic plugin found.
+// The keys of every generic plugin found, in search order.
 VStringList keys();
-// Loads the module whose metadata lists key (ignoring case), takes its instance
-// and calls create(key, specification). Null when none matches or create() gives null.
+// Loads the first module whose metadata lists key (ignoring case), takes its
+// instance and calls create(key, specification). Null when none matches or
+// create() gives null.
 VObject *create(const VString &key, const VString &specification);
 } // namespace VGenericPluginFactory

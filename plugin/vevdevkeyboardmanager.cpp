@@ -1,0 +1,170 @@
+#include "vevdevkeyboardmanager.h"
+
+#include <optional>
+#include <string>
+
+#include "vdevicediscovery.h"
+#include "venvironment.h"
+#include "vevdevkeyboardhandler.h"
+#include "vguiapplication_p.h"
+#include "vinputdevicemanager.h"
+#include "vinputlogging.h"
+#include "vlogging.h"
+
+namespace {
+
+constexpr const char *ParametersVariable = "VESK_NYX_EVDEV_KEYBOARD_PARAMETERS";
+
+// The variable's text when it is set and not empty, else the framework's string.
+VString chooseParameters(const VString &specification)
+{
+    const std::optional<std::string> value = vgetenv(ParametersVariable);
+    if (value) {
+        VString text = VString::fromLocal8Bit(*value);
+        if (!text.isEmpty())
+            return text;
+    }
+    return specification;
+}
+
+struct SplitParameters {
+    VStringList devicePaths;  // every element beginning with "/dev/", in order, duplicates included
+    VString options;          // the other elements, in order, joined by ':'
+};
+
+SplitParameters splitDevicePaths(const VString &parameters)
+{
+    const VString devicePrefix("/dev/");
+    SplitParameters result;
+    VStringList elements = parameters.split(u':');
+    // Walks an untouched copy: taking elements out of the list being walked
+    // would skip the one after each removal.
+    const VStringList walked = elements;
+    for (const VString &element : walked) {
+        if (!element.startsWith(devicePrefix))
+            continue;
+        result.devicePaths.push_back(element);
+        elements.removeAll(element);
+    }
+    result.options = elements.join(u':');
+    return result;
+}
+
+// The keymap file of the last "keymap=" element, possibly empty.
+VString keymapOfParameters(const VString &parameters)
+{
+    const VString keymapPrefix("keymap=");
+    VString keymap;
+    for (const VString &element : parameters.split(u':'))
+        if (element.startsWith(keymapPrefix))
+            keymap = element.mid(keymapPrefix.size());
+    return keymap;
+}
+
+} // namespace
+
+VEvdevKeyboardManager::VEvdevKeyboardManager(const VString &specification, VObject *parent) : VObject(parent)
+{
+    SplitParameters parameters = splitDevicePaths(chooseParameters(specification));
+    m_specification = std::move(parameters.options);
+
+    for (const VString &devicePath : parameters.devicePaths)
+        attachKeyboard(devicePath);
+    if (!parameters.devicePaths.empty())
+        return;
+
+    vCDebug(inputCategory()) << "evdevkeyboard: Using device discovery";
+    m_discovery = VDeviceDiscovery::create(VDeviceDiscovery::Device_Keyboard, this);
+    if (!m_discovery)
+        return;
+    for (const VString &devicePath : m_discovery->scanDevices())
+        attachKeyboard(devicePath);
+    // After the scan, so that every scanned device is attached once.
+    m_discovery->deviceDetected.connect(this, &VEvdevKeyboardManager::attachKeyboard);
+    m_discovery->deviceRemoved.connect(this, &VEvdevKeyboardManager::detachKeyboard);
+}
+
+VEvdevKeyboardManager::~VEvdevKeyboardManager()
+{
+    // Handlers go first, each restoring the built-in keymap and closing its
+    // device; the discovery goes with the children afterwards. No count is told.
+    m_keyboards.clear();
+}
+
+void VEvdevKeyboardManager::attachKeyboard(const VString &node)
+{
+    // A copy: the caller's text may be the key of the entry replaced below.
+    const VString deviceNode = node;
+    vCDebug(inputCategory()) << "Adding keyboard at" << deviceNode;
+
+    // A path attached again: its earlier handler goes before the device is
+    // opened anew, so that it neither reads beside the new one unseen nor
+    // holds a grab that the new one asks for.
+    bool replaced = false;
+    if (auto earlier = m_keyboards.find(deviceNode); earlier != m_keyboards.end()) {
+        std::unique_ptr<VEvdevKeyboardHandler> handler = std::move(earlier->second);
+        m_keyboards.erase(earlier);
+        handler.reset();
+        replaced = true;
+    }
+
+    std::unique_ptr<VEvdevKeyboardHandler> handler =
+        VEvdevKeyboardHandler::openKeyboard(deviceNode, m_specification, m_defaultKeymapFile);
+    if (!handler) {
+        const std::string path = deviceNode.toLocal8Bit();
+        vWarning("Failed to open keyboard device %s", path.c_str());
+        if (replaced)
+            reportKeyboardCount();
+        return;
+    }
+    m_keyboards.emplace(deviceNode, std::move(handler));
+    reportKeyboardCount();
+}
+
+void VEvdevKeyboardManager::detachKeyboard(const VString &deviceNode)
+{
+    auto entry = m_keyboards.find(deviceNode);
+    if (entry == m_keyboards.end())
+        return;
+    vCDebug(inputCategory()) << "Removing keyboard at" << deviceNode;
+    std::unique_ptr<VEvdevKeyboardHandler> handler = std::move(entry->second);
+    m_keyboards.erase(entry);
+    reportKeyboardCount();
+    // The count is told before the handler goes.
+    handler.reset();
+}
+
+void VEvdevKeyboardManager::reloadKeymap(const VString &file)
+{
+    m_defaultKeymapFile = file;
+    if (!file.isEmpty()) {
+        for (auto &[path, handler] : m_keyboards)
+            handler->loadKeymapFile(file);
+        return;
+    }
+    const VString keymap = keymapOfParameters(m_specification);
+    for (auto &[path, handler] : m_keyboards) {
+        if (keymap.isEmpty())
+            handler->restoreBuiltinKeymap();
+        else
+            handler->loadKeymapFile(keymap);
+    }
+}
+
+void VEvdevKeyboardManager::toggleLanguageLock()
+{
+    for (auto &[path, handler] : m_keyboards)
+        handler->toggleLanguageLock();
+}
+
+VEvdevKeyboardHandler *VEvdevKeyboardManager::keyboard(const VString &deviceNode) const
+{
+    const auto entry = m_keyboards.find(deviceNode);
+    return entry == m_keyboards.end() ? nullptr : entry->second.get();
+}
+
+void VEvdevKeyboardManager::reportKeyboardCount() const
+{
+    VInputDeviceManagerPrivate::get(VGuiApplicationPrivate::inputDeviceManager())
+        ->setDeviceCount(VInputDeviceManager::DeviceTypeKeyboard, static_cast<int>(m_keyboards.size()));
+}

@@ -1,0 +1,44 @@
+#pragma once
+// VEvdevKeyboardManager: owns every attached keyboard of one plugin instance.
+//
+// The keyboards are the device paths named in the parameter string or, when
+// it names none, those a device discovery finds at construction. Each has one
+// handler in a table keyed by its path exactly as given (no normalising: two
+// spellings of one node are two entries). The number of entries is the
+// keyboard count told to the framework.
+
+#include <memory>
+#include <unordered_map>
+
+#include "vobject.h"
+#include "vstring.h"
+
+class VDeviceDiscovery;
+class VEvdevKeyboardHandler;
+
+class VEvdevKeyboardManager : public VObject {
+public:
+    // specification: the framework's parameter string, replaced as a whole by
+    // VESK_NYX_EVDEV_KEYBOARD_PARAMETERS when that is set and not empty.
+    explicit VEvdevKeyboardManager(const VString &specification, VObject *parent = nullptr);
+    ~VEvdevKeyboardManager() override;
+
+    void attachKeyboard(const VString &deviceNode);
+    void detachKeyboard(const VString &deviceNode);
+    // A non-empty file is loaded by every handler and becomes the default
+    // keymap of later keyboards; an empty one goes back to the keymap of the
+    // parameter string, or to the built-in keymap.
+    void reloadKeymap(const VString &file);
+    void toggleLanguageLock();
+
+    // The handler attached under exactly this path, or null.
+    VEvdevKeyboardHandler *keyboard(const VString &deviceNode) const;
+
+private:
+    void reportKeyboardCount() const;
+
+    VString m_specification;  // the parameter string without its device paths
+    std::unordered_map<VString, std::unique_ptr<VEvdevKeyboardHandler>> m_keyboards;
+    VDeviceDiscovery *m_discovery = nullptr;  // a child; null with named devices
+    VString m_defaultKeymapFile;
+};

@@ -1,0 +1,94 @@
+#include "human_view.h"
+
+#include <string>
+
+#include "json_text.h"
+#include "key_names.h"
+#include "vinputdevicemanager.h"
+#include "vnamespace.h"
+
+namespace {
+
+std::string padded(std::string text, size_t width)
+{
+    // Pads by code points, so that accented letters keep the columns.
+    size_t points = 0;
+    for (const char c : text)
+        points += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+    if (points < width)
+        text.append(width - points, ' ');
+    return text;
+}
+
+const char *eventName(const VKeyEventRecord &record)
+{
+    if (record.type == VEventType::KeyRelease)
+        return "release";
+    return record.autorepeat ? "repeat" : "press";
+}
+
+const char *deviceTypeName(int type)
+{
+    switch (type) {
+    case VInputDeviceManager::DeviceTypePointer: return "pointers";
+    case VInputDeviceManager::DeviceTypeKeyboard: return "keyboards";
+    case VInputDeviceManager::DeviceTypeTouch: return "touch devices";
+    case VInputDeviceManager::DeviceTypeTablet: return "tablets";
+    default: return "devices";
+    }
+}
+
+} // namespace
+
+void HumanView::keyEvent(const VKeyEventRecord &record)
+{
+    std::string line = padded(eventName(record), 8);
+    line += padded(keyName(static_cast<uint32_t>(record.key)), 16);
+    line += padded(record.text.isEmpty() ? std::string() : jsonString(record.text), 8);
+    line += padded("scan " + std::to_string(record.nativeScanCode), 10);
+    line += padded(modifierNames(record.modifiers), 20);
+    switch (m_typed.apply(record)) {
+    case TypedText::Change::Edited:
+        line += "| " + m_typed.line().toUtf8();
+        break;
+    case TypedText::Change::LineEnded:
+        line += "| line: " + jsonString(m_typed.endedLine());
+        break;
+    case TypedText::Change::None:
+        break;
+    }
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    writeLine(line);
+}
+
+void HumanView::keyboardModifiersChanged(uint32_t modifiers)
+{
+    if (modifiers == m_shownModifiers)
+        return;
+    m_shownModifiers = modifiers;
+    writeLine("modifiers now " + modifierNames(modifiers));
+}
+
+void HumanView::deviceCountChanged(int type, int count)
+{
+    writeLine(std::string(deviceTypeName(type)) + " attached: " + std::to_string(count));
+}
+
+void HumanView::quitRequested()
+{
+    writeLine("quit requested");
+}
+
+void HumanView::finish()
+{
+    if (!m_typed.line().isEmpty())
+        writeLine("typed: " + jsonString(m_typed.line()));
+}
+
+void HumanView::writeLine(const std::string &line)
+{
+    std::fwrite(line.data(), 1, line.size(), m_out);
+    std::fputc('\n', m_out);
+    std::fflush(m_out);
+}

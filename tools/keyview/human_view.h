@@ -1,0 +1,29 @@
+#pragma once
+// HumanView: a line for every key event, modifier change and keyboard count,
+// with the text typed so far beside each key press that changes it.
+// Modifiers are shown when they differ from the last ones shown (none at first).
+
+#include <cstdio>
+
+#include "typed_text.h"
+#include "vframeworkqueue.h"
+
+class HumanView : public VFrameworkReceiver {
+public:
+    explicit HumanView(std::FILE *out) : m_out(out) {}
+
+    void keyEvent(const VKeyEventRecord &record) override;
+    void keyboardModifiersChanged(uint32_t modifiers) override;
+    void deviceCountChanged(int type, int count) override;
+    void quitRequested() override;
+
+    // The closing line: what is left of the typed text.
+    void finish();
+
+private:
+    void writeLine(const std::string &line);
+    std::FILE *m_out;
+    TypedText m_typed;
+    // The translator tells the modifiers before every key event; only changes are shown.
+    uint32_t m_shownModifiers = 0;
+};

@@ -1,0 +1,44 @@
+#include "json_view.h"
+
+#include <string>
+
+#include "json_text.h"
+
+void JsonView::keyEvent(const VKeyEventRecord &record)
+{
+    std::string line = "{\"event\":\"key\",\"type\":" + std::to_string(record.type);
+    line += ",\"key\":" + std::to_string(record.key);
+    line += ",\"modifiers\":" + std::to_string(record.modifiers);
+    line += ",\"nativeScanCode\":" + std::to_string(record.nativeScanCode);
+    line += ",\"nativeVirtualKey\":" + std::to_string(record.nativeVirtualKey);
+    line += ",\"nativeModifiers\":" + std::to_string(record.nativeModifiers);
+    line += ",\"text\":" + jsonString(record.text);
+    line += ",\"autorepeat\":";
+    line += record.autorepeat ? "true" : "false";
+    line += ",\"count\":" + std::to_string(record.count);
+    line += '}';
+    writeLine(line);
+}
+
+void JsonView::keyboardModifiersChanged(uint32_t modifiers)
+{
+    writeLine("{\"event\":\"modifiers\",\"modifiers\":" + std::to_string(modifiers) + "}");
+}
+
+void JsonView::deviceCountChanged(int type, int count)
+{
+    writeLine("{\"event\":\"deviceCount\",\"type\":" + std::to_string(type) + ",\"count\":" + std::to_string(count)
+              + "}");
+}
+
+void JsonView::quitRequested()
+{
+    writeLine("{\"event\":\"quit\"}");
+}
+
+void JsonView::writeLine(const std::string &line)
+{
+    std::fwrite(line.data(), 1, line.size(), m_out);
+    std::fputc('\n', m_out);
+    std::fflush(m_out);
+}

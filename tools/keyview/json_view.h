@@ -1,0 +1,29 @@
+#pragma once
+// JsonView: one JSON object per line for everything the framework is told.
+//
+// The lines, with their members in this order (a stable format that scripts
+// and the kernel tests read):
+//   {"event":"key","type":6,"key":65,"modifiers":0,"nativeScanCode":38,
+//    "nativeVirtualKey":0,"nativeModifiers":0,"text":"a","autorepeat":false,"count":1}
+//   {"event":"modifiers","modifiers":33554432}
+//   {"event":"deviceCount","type":2,"count":1}
+//   {"event":"quit"}
+// Each line is flushed as it is written.
+
+#include <cstdio>
+
+#include "vframeworkqueue.h"
+
+class JsonView : public VFrameworkReceiver {
+public:
+    explicit JsonView(std::FILE *out) : m_out(out) {}
+
+    void keyEvent(const VKeyEventRecord &record) override;
+    void keyboardModifiersChanged(uint32_t modifiers) override;
+    void deviceCountChanged(int type, int count) override;
+    void quitRequested() override;
+
+private:
+    void writeLine(const std::string &line);
+    std::FILE *m_out;
+};

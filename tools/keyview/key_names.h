@@ -1,0 +1,11 @@
+#pragma once
+// Names of framework key codes and modifier flags, for people.
+
+#include <cstdint>
+#include <string>
+
+// "A", "Space", "Backspace", "F5", "Dead_Circumflex"; a key code without a
+// name shows as its hexadecimal value ("0x01000099").
+std::string keyName(uint32_t key);
+// "Shift+Control", or "-" for none.
+std::string modifierNames(uint32_t modifiers);

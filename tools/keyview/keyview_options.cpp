@@ -1,0 +1,120 @@
+#include "keyview_options.h"
+
+#include <charconv>
+#include <string_view>
+
+const char *const KeyviewUsage =
+    "Usage: keyview [-plugin KEY[:PARAMETERS]]... [--json] [--debug] [--exit-after MS]\n"
+    "\n"
+    "Shows what a keyboard input plugin tells the framework, as it happens: every\n"
+    "key press, auto-repeat and release, every change of the keyboard modifiers,\n"
+    "the number of attached keyboards, and the text typed so far.\n"
+    "\n"
+    "  -plugin KEY[:PARAMETERS]  load the input plugin answering to KEY with the\n"
+    "                            parameter string PARAMETERS (may be repeated).\n"
+    "                            Default: evdevkeyboard, which finds keyboards by\n"
+    "                            itself. Parameters of evdevkeyboard, separated by\n"
+    "                            ':': device paths (/dev/input/eventN), keymap=FILE,\n"
+    "                            disable-zap, enable-compose, repeat-delay=MS,\n"
+    "                            repeat-rate=MS, grab=1.\n"
+    "  --json                    one JSON object per line on standard output:\n"
+    "                              {\"event\":\"key\",\"type\":6,\"key\":65,\"modifiers\":0,\n"
+    "                               \"nativeScanCode\":38,\"nativeVirtualKey\":0,\n"
+    "                               \"nativeModifiers\":0,\"text\":\"a\",\n"
+    "                               \"autorepeat\":false,\"count\":1}\n"
+    "                              {\"event\":\"modifiers\",\"modifiers\":33554432}\n"
+    "                              {\"event\":\"deviceCount\",\"type\":2,\"count\":1}\n"
+    "                              {\"event\":\"quit\"}\n"
+    "                            (type 6 is a press, 7 a release)\n"
+    "  --debug                   write the debug lines of vesk.nyx.input and\n"
+    "                            vesk.nyx.input.keymap to standard error\n"
+    "  --exit-after MS           end after MS milliseconds without any event\n"
+    "  -h, --help                show this text\n"
+    "\n"
+    "keyview ends on Ctrl+Alt+Backspace (unless disable-zap is given), on SIGINT\n"
+    "or SIGTERM, or after --exit-after; the devices are closed and any grab is\n"
+    "released. Warnings and debug lines go to standard error.\n"
+    "\n"
+    "Environment: VESK_PLUGIN_PATH (plugin directories, ':'-separated),\n"
+    "VESK_NYX_EVDEV_KEYBOARD_PARAMETERS (replaces the parameters of evdevkeyboard),\n"
+    "VESK_LOGGING_RULES (e.g. \"vesk.nyx.input.debug=true\").\n"
+    "\n"
+    "Reading /dev/input/event* needs read and write access to the device: run as\n"
+    "root or as a member of the 'input' group.\n";
+
+namespace {
+
+std::optional<int> positiveMilliseconds(std::string_view text)
+{
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value <= 0)
+        return std::nullopt;
+    return value;
+}
+
+// Matches "NAME VALUE" (the value taken from the next argument) and
+// "NAME=VALUE"; names may be written with one dash or two.
+bool takeValue(std::string_view argument, std::string_view name, int argc, char **argv, int &index,
+               std::string &value, std::string &error)
+{
+    if (argument.starts_with("--"))
+        argument.remove_prefix(1);
+    if (!argument.starts_with("-") || !argument.substr(1).starts_with(name))
+        return false;
+    const std::string_view rest = argument.substr(1 + name.size());
+    if (rest.starts_with("=")) {
+        value = std::string(rest.substr(1));
+        return true;
+    }
+    if (!rest.empty())
+        return false;
+    if (index + 1 >= argc) {
+        error = "option -" + std::string(name) + " needs a value";
+        return true;
+    }
+    value = argv[++index];
+    return true;
+}
+
+} // namespace
+
+ParsedOptions parseKeyviewOptions(int argc, char **argv)
+{
+    ParsedOptions parsed;
+    KeyviewOptions &options = parsed.options;
+    for (int i = 1; i < argc && parsed.error.empty(); ++i) {
+        const std::string_view argument = argv[i];
+        std::string value;
+        if (argument == "-h" || argument == "--help" || argument == "-help") {
+            options.help = true;
+        } else if (argument == "--json" || argument == "-json") {
+            options.json = true;
+        } else if (argument == "--debug" || argument == "-debug") {
+            options.debug = true;
+        } else if (takeValue(argument, "plugin", argc, argv, i, value, parsed.error)) {
+            if (parsed.error.empty() && value.empty())
+                parsed.error = "option -plugin needs a plugin key";
+            options.plugins.push_back(value);
+        } else if (takeValue(argument, "exit-after", argc, argv, i, value, parsed.error)) {
+            if (!parsed.error.empty())
+                break;
+            options.exitAfterMs = positiveMilliseconds(value);
+            if (!options.exitAfterMs)
+                parsed.error = "--exit-after needs a number of milliseconds greater than 0, not '" + value + "'";
+        } else {
+            parsed.error = "unknown argument '" + std::string(argument) + "'";
+        }
+    }
+    if (options.plugins.empty())
+        options.plugins.push_back("evdevkeyboard");
+    return parsed;
+}
+
+PluginRequest splitPluginRequest(const std::string &value)
+{
+    const size_t colon = value.find(':');
+    if (colon == std::string::npos)
+        return {value, std::string()};
+    return {value.substr(0, colon), value.substr(colon + 1)};
+}

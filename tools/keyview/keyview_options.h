@@ -1,0 +1,33 @@
+#pragma once
+// The command line of keyview.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct KeyviewOptions {
+    // One "key[:parameters]" per -plugin; the EvdevKeyboard plugin without
+    // parameters (so it discovers the keyboards) when none is given.
+    std::vector<std::string> plugins;
+    bool json = false;
+    bool debug = false;
+    std::optional<int> exitAfterMs;  // end after this much silence
+    bool help = false;
+};
+
+struct ParsedOptions {
+    KeyviewOptions options;
+    std::string error;  // not empty: the command line is wrong
+};
+
+ParsedOptions parseKeyviewOptions(int argc, char **argv);
+
+// The text of --help.
+extern const char *const KeyviewUsage;
+
+// A -plugin value split at its first ':'.
+struct PluginRequest {
+    std::string key;
+    std::string parameters;
+};
+PluginRequest splitPluginRequest(const std::string &value);

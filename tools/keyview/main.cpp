@@ -1,0 +1,129 @@
+// keyview: a small evtest for keyboard input plugins. It loads input plugins
+// the way the framework does, runs the event loop and shows what the plugins
+// tell the framework (see --help).
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device_problems.h"
+#include "human_view.h"
+#include "json_view.h"
+#include "keyview_options.h"
+#include "silence_timer.h"
+#include "vcoreapplication.h"
+#include "veventdispatcher.h"
+#include "vframeworkqueue.h"
+#include "vguiapplication_p.h"
+#include "vinputdevicemanager.h"
+#include "vlogging.h"
+#include "vpluginloader.h"
+
+namespace {
+
+constexpr const char *DebugRules = "vesk.nyx.input.debug=true;vesk.nyx.input.keymap.debug=true";
+
+// Registers a receiver for the lifetime of this object.
+class ReceiverRegistration {
+public:
+    explicit ReceiverRegistration(VFrameworkReceiver *receiver) : m_receiver(receiver)
+    {
+        if (m_receiver)
+            VFrameworkQueue::addReceiver(m_receiver);
+    }
+    ~ReceiverRegistration()
+    {
+        if (m_receiver)
+            VFrameworkQueue::removeReceiver(m_receiver);
+    }
+    ReceiverRegistration(const ReceiverRegistration &) = delete;
+    ReceiverRegistration &operator=(const ReceiverRegistration &) = delete;
+
+private:
+    VFrameworkReceiver *m_receiver;
+};
+
+void explainPluginDirectories()
+{
+    std::cerr << "keyview: plugin directories searched:";
+    for (const VString &directory : VGenericPluginFactory::pluginDirectories())
+        std::cerr << ' ' << directory.toUtf8() << "/generic";
+    std::cerr << "\nkeyview: set VESK_PLUGIN_PATH to the directory that holds generic/<module>.so\n";
+}
+
+void explainDeviceAccess()
+{
+    std::cerr << "keyview: event devices (/dev/input/event*) usually belong to root and the 'input' group;\n"
+                 "keyview: run as root, or join the group (e.g. 'sudo usermod -aG input $USER', then log in anew)\n";
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const ParsedOptions parsed = parseKeyviewOptions(argc, argv);
+    if (!parsed.error.empty()) {
+        std::cerr << "keyview: " << parsed.error << "\nTry 'keyview --help'.\n";
+        return 2;
+    }
+    const KeyviewOptions &options = parsed.options;
+    if (options.help) {
+        std::cout << KeyviewUsage;
+        return 0;
+    }
+
+    VCoreApplication application(argc, argv);
+    if (options.debug)
+        VLoggingCategory::setFilterRules(DebugRules);
+    DeviceProblems problems;
+
+    JsonView jsonView(stdout);
+    HumanView humanView(stdout);
+    VFrameworkReceiver *view = options.json ? static_cast<VFrameworkReceiver *>(&jsonView) : &humanView;
+    const ReceiverRegistration viewRegistration(view);
+    std::unique_ptr<SilenceTimer> silence;
+    if (options.exitAfterMs)
+        silence = std::make_unique<SilenceTimer>(*options.exitAfterMs);
+    const ReceiverRegistration silenceRegistration(silence.get());
+
+    std::vector<std::unique_ptr<VObject>> inputs;
+    for (const std::string &request : options.plugins) {
+        const PluginRequest plugin = splitPluginRequest(request);
+        VObject *input = VGenericPluginFactory::create(VString::fromLocal8Bit(plugin.key),
+                                                       VString::fromLocal8Bit(plugin.parameters));
+        if (!input) {
+            std::cerr << "keyview: no input plugin answers to the key '" << plugin.key << "'\n";
+            explainPluginDirectories();
+            return 1;
+        }
+        inputs.emplace_back(input);
+    }
+
+    if (problems.deviceOpenFailed())
+        explainDeviceAccess();
+    if (VGuiApplicationPrivate::inputDeviceManager()->deviceCount(VInputDeviceManager::DeviceTypeKeyboard) == 0) {
+        std::cerr << "keyview: no keyboard is attached: ";
+        if (problems.deviceOpenFailed())
+            std::cerr << "the keyboard devices could not be opened\n";
+        else
+            std::cerr << "no event device with a Q key was found under /dev/input/ and none was named\n"
+                         "keyview: name one with -plugin evdevkeyboard:/dev/input/eventN\n";
+        return 1;
+    }
+    if (!options.json)
+        std::cout << "keyview: watching; Ctrl+Alt+Backspace or Ctrl+C ends" << std::endl;
+
+    // What the plugins told while attaching is handed over by the loop's first
+    // dispatch, so that by the first line keyview is ready for SIGINT/SIGTERM.
+    VEventDispatcher::current()->post([] {});
+    VCoreApplication::exec();
+    VFrameworkQueue::flush();
+    // Devices are closed and grabs released here, before the views go.
+    inputs.clear();
+    VFrameworkQueue::flush();
+    if (!options.json)
+        humanView.finish();
+    return 0;
+}

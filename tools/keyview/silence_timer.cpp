@@ -1,0 +1,49 @@
+#include "silence_timer.h"
+
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "vcoreapplication.h"
+#include "vlogging.h"
+#include "vsocketnotifier.h"
+
+SilenceTimer::SilenceTimer(int milliseconds) : m_milliseconds(milliseconds)
+{
+    m_fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (m_fd < 0) {
+        vErrnoWarning(errno, "keyview: cannot create the --exit-after timer");
+        return;
+    }
+    m_notifier = std::make_unique<VSocketNotifier>(m_fd, VSocketNotifier::Read);
+    m_notifier->activated.connect(m_notifier.get(), [this](int) { expired(); });
+    restart();
+}
+
+SilenceTimer::~SilenceTimer()
+{
+    m_notifier.reset();
+    if (m_fd >= 0)
+        while (::close(m_fd) != 0 && errno == EINTR) {
+        }
+}
+
+void SilenceTimer::restart()
+{
+    if (m_fd < 0)
+        return;
+    itimerspec spec{};
+    spec.it_value.tv_sec = m_milliseconds / 1000;
+    spec.it_value.tv_nsec = static_cast<long>(m_milliseconds % 1000) * 1000000L;
+    timerfd_settime(m_fd, 0, &spec, nullptr);
+}
+
+void SilenceTimer::expired()
+{
+    uint64_t expirations = 0;
+    if (::read(m_fd, &expirations, sizeof expirations) != sizeof expirations)
+        return;
+    VCoreApplication::exit(0);
+}
