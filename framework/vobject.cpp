@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
+// A module built with hidden symbols keeps its own copy of the type
+// information of every framework class it uses, so the same class can have two
+// VMetaObjects in one process: the class name decides when the addresses differ.
 bool VMetaObject::inherits(const VMetaObject *other) const
 {
+    if (!other)
+        return false;
     for (const VMetaObject *meta = this; meta; meta = meta->superClass)
-        if (meta == other)
+        if (meta == other || std::strcmp(meta->className, other->className) == 0)
             return true;
     return false;
 }

@@ -68,7 +68,8 @@ private:
     mutable std::shared_ptr<vdetail::VObjectGuard> m_guard;
 };
 
-// Cast by type information; null when obj is null or not a T.
+// Cast by type information; null when obj is null or not a T. Works across
+// module boundaries (see VMetaObject::inherits).
 template <class T>
 T *vobject_cast(VObject *obj)
 {

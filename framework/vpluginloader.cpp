@@ -345,16 +345,15 @@ VObject *VGenericPluginFactory::create(const VString &key, const VString &specif
             if (!listsKey)
                 continue;
             const auto instance = entry<VPluginInstanceFunction>(module->handle.get(), InstanceEntry);
-            VObject *object = instance();
-            // By class name: the module keeps its own copy of the type information.
-            if (!object || !object->inherits(VGenericPlugin::staticMetaObject.className)) {
+            VGenericPlugin *plugin = vobject_cast<VGenericPlugin>(instance());
+            if (!plugin) {
                 vWarning("Plugin module '%s' gave no generic plugin object", path.c_str());
                 continue;
             }
             // The plugin object and whatever it creates live in the module:
             // it stays loaded for the rest of the process.
             module->handle.release();
-            return static_cast<VGenericPlugin *>(object)->create(key, specification);
+            return plugin->create(key, specification);
         }
     }
     return nullptr;

@@ -79,6 +79,8 @@ TEST(PluginModule, InstanceEntryGivesOneObjectWhileItLives)
     ASSERT_NE(first, nullptr);
     EXPECT_STREQ(first->metaObject()->className, "VEvdevKeyboardPlugin");
     EXPECT_TRUE(first->inherits("VGenericPlugin"));
+    // The module carries its own copy of the framework's type information.
+    EXPECT_EQ(vobject_cast<VGenericPlugin>(first), first);
     EXPECT_EQ(first->parent(), nullptr);
     EXPECT_EQ(instance(), first);
 
