@@ -103,18 +103,6 @@ bool debugEnabledBy(const std::vector<Rule> &rules, const char *name)
     return enabled;
 }
 
-void writeToStandardError(VMsgType, const char *category, const std::string &message)
-{
-    std::string line;
-    if (std::strcmp(category, "default") != 0) {
-        line += category;
-        line += ": ";
-    }
-    line += message;
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
-}
-
 std::string formatV(const char *format, va_list args)
 {
     va_list copy;
@@ -160,6 +148,18 @@ void VLoggingCategory::setFilterRules(std::string_view rules)
         category->setDebugEnabled(debugEnabledBy(r.rules, category->categoryName()));
 }
 
+void vWriteMessageToStandardError(VMsgType, const char *category, const std::string &message)
+{
+    std::string line;
+    if (std::strcmp(category, "default") != 0) {
+        line += category;
+        line += ": ";
+    }
+    line += message;
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
 VMessageHandler vInstallMessageHandler(VMessageHandler handler)
 {
     Registry &r = registry();
@@ -183,7 +183,7 @@ void vLogMessage(VMsgType type, const VLoggingCategory &category, const std::str
     if (handler)
         (*handler)(type, category.categoryName(), message);
     else
-        writeToStandardError(type, category.categoryName(), message);
+        vWriteMessageToStandardError(type, category.categoryName(), message);
 }
 
 void vLogPrintf(VMsgType type, const VLoggingCategory &category, const char *format, ...)

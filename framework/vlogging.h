@@ -49,6 +49,9 @@ private:
 using VMessageHandler = std::function<void(VMsgType, const char *category, const std::string &message)>;
 // Installs handler (an empty one restores the standard-error output); returns the previous one.
 VMessageHandler vInstallMessageHandler(VMessageHandler handler);
+// The default output: one line on standard error, "category: message", or the
+// bare message for the default category. A handler may pass lines on to it.
+void vWriteMessageToStandardError(VMsgType type, const char *category, const std::string &message);
 
 // Writes one finished line through the installed handler.
 void vLogMessage(VMsgType type, const VLoggingCategory &category, const std::string &message);

@@ -31,6 +31,8 @@ public:
     std::string toUtf8() const;
     // Lossless inverse of fromLocal8Bit.
     std::string toLocal8Bit() const;
+    // Appends the UTF-8 form of one Unicode code point.
+    static void appendUtf8(std::string &out, char32_t codePoint);
 
     size_t size() const { return m_units.size(); }
     bool isEmpty() const { return m_units.empty(); }

@@ -140,3 +140,8 @@ std::string VString::toLocal8Bit() const
 {
     return encode(m_units, true);
 }
+
+void VString::appendUtf8(std::string &out, char32_t codePoint)
+{
+    ::appendUtf8(out, codePoint);
+}

@@ -40,12 +40,5 @@ void DeviceProblems::receive(VMsgType type, const char *category, const std::str
         m_previous(type, category, message);
         return;
     }
-    std::string line;
-    if (std::strcmp(category, "default") != 0) {
-        line += category;
-        line += ": ";
-    }
-    line += message;
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    vWriteMessageToStandardError(type, category, message);
 }

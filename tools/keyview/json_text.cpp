@@ -4,25 +4,6 @@
 
 namespace {
 
-void appendUtf8(std::string &out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xc0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xe0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    }
-}
-
 void appendEscape(std::string &out, char16_t unit)
 {
     char buffer[8];
@@ -55,12 +36,12 @@ std::string jsonString(const VString &text)
             appendEscape(out, unit);
         } else if (isHighSurrogate(unit) && i + 1 < units.size() && isLowSurrogate(units[i + 1])) {
             const char32_t c = 0x10000 + ((char32_t(unit) - 0xd800) << 10) + (char32_t(units[i + 1]) - 0xdc00);
-            appendUtf8(out, c);
+            VString::appendUtf8(out, c);
             ++i;
         } else if (isHighSurrogate(unit) || isLowSurrogate(unit)) {
             appendEscape(out, unit);
         } else {
-            appendUtf8(out, unit);
+            VString::appendUtf8(out, unit);
         }
     }
     out += '"';
