@@ -80,7 +80,8 @@ VKeyTranslator::KeyAction systemRequest(uint16_t special)
 
 } // namespace
 
-VKeyTranslator::VKeyTranslator() : m_trace(&keymapCategory())
+VKeyTranslator::VKeyTranslator()
+    : m_trace(&keymapCategory()), m_inputDeviceManager(VGuiApplicationPrivate::inputDeviceManager())
 {
     setTables(builtinKeymap, BuiltinKeymapSize, builtinComposeTable, BuiltinComposeTableSize);
 }
@@ -164,6 +165,26 @@ uint16_t VKeyTranslator::composeResult(uint16_t first, uint16_t second) const
             return m_composeTable[i].result;
     }
     return NoCharacter;
+}
+
+// deliverKey()'s body, inlined into translateKey(): it runs for every key event.
+[[gnu::always_inline]] inline void VKeyTranslator::deliver(uint16_t keycode, uint16_t unicode, uint32_t key, uint32_t modifiers,
+                                    bool pressed, bool autorepeat)
+{
+    // The process's one device manager, fetched once: it is never destroyed.
+    if (!autorepeat)
+        m_inputDeviceManager->setKeyboardModifiers(frameworkModifiers(modifierState));
+
+    // A one-character text lives inside the string object: no allocation per key.
+    VString &text = m_text;
+    if (unicode != NoCharacter)
+        text.setChar(char16_t(unicode));
+    else
+        text.clear();
+
+    VWindowSystemInterface::handleExtendedKeyEvent(nullptr, pressed ? VEventType::KeyPress : VEventType::KeyRelease,
+                                                   static_cast<int>(key), modifiers, uint32_t(keycode) + 8, 0,
+                                                   modifiers, text, autorepeat, 1, true);
 }
 
 VKeyTranslator::KeyAction VKeyTranslator::translateKey(uint16_t keycode, bool pressed, bool autorepeat)
@@ -285,24 +306,13 @@ VKeyTranslator::KeyAction VKeyTranslator::translateKey(uint16_t keycode, bool pr
         }
     }
 
-    deliverKey(keycode, unicode, keyCode, keyModifiers, pressed, autorepeat);
+    deliver(keycode, unicode, keyCode, keyModifiers, pressed, autorepeat);
     return result;
 }
 
 void VKeyTranslator::deliverKey(uint16_t keycode, uint16_t unicode, uint32_t key, uint32_t modifiers, bool pressed,
                                 bool autorepeat)
 {
-    if (!autorepeat)
-        VGuiApplicationPrivate::inputDeviceManager()->setKeyboardModifiers(frameworkModifiers(modifierState));
-
-    // A one-character text lives inside the string object: no allocation per key.
-    VString &text = m_text;
-    if (unicode != NoCharacter)
-        text.setChar(char16_t(unicode));
-    else
-        text.clear();
-
-    VWindowSystemInterface::handleExtendedKeyEvent(nullptr, pressed ? VEventType::KeyPress : VEventType::KeyRelease,
-                                                   static_cast<int>(key), modifiers, uint32_t(keycode) + 8, 0,
-                                                   modifiers, text, autorepeat, 1, true);
+    deliver(keycode, unicode, key, modifiers, pressed, autorepeat);
 }
+

@@ -76,7 +76,11 @@ private:
     uint16_t composeResult(uint16_t first, uint16_t second) const;
     bool composeStartsWith(uint16_t first) const;
 
+    void deliver(uint16_t keycode, uint16_t unicode, uint32_t key, uint32_t modifiers, bool pressed,
+                 bool autorepeat);
+
     const VLoggingCategory *m_trace;  // the per-key trace category, fetched once
+    class VInputDeviceManager *m_inputDeviceManager;
     VString m_text;                    // the text of the event being delivered, reused
 
     const VKeymap::KeymapEntry *m_keymap = nullptr;
