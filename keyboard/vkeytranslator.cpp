@@ -168,8 +168,8 @@ uint16_t VKeyTranslator::composeResult(uint16_t first, uint16_t second) const
 }
 
 // deliverKey()'s body, inlined into translateKey(): it runs for every key event.
-[[gnu::always_inline]] inline void VKeyTranslator::deliver(uint16_t keycode, uint16_t unicode, uint32_t key, uint32_t modifiers,
-                                    bool pressed, bool autorepeat)
+[[gnu::always_inline]] inline void VKeyTranslator::deliver(uint16_t keycode, uint16_t unicode, uint32_t key,
+                                                           uint32_t modifiers, bool pressed, bool autorepeat)
 {
     // The process's one device manager, fetched once: it is never destroyed.
     if (!autorepeat)
