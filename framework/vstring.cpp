@@ -11,13 +11,16 @@ char16_t asciiLower(char16_t unit)
 }
 
 // Simple case folding for the scripts a plugin key or option could use:
-// ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic.
+// ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic, and the two letter-like
+// symbols that fold into them (Kelvin and Angstrom signs).
 char16_t foldCase(char16_t unit)
 {
     if (unit < 0x80)
         return asciiLower(unit);
     if (unit >= 0xc0 && unit <= 0xde && unit != 0xd7)
         return unit + 0x20;
+    if (unit == 0x130 || unit == 0x131)
+        return unit;  // dotted capital I and dotless i fold to nothing else
     if (unit >= 0x100 && unit <= 0x137)
         return unit | 1;
     if (unit >= 0x139 && unit <= 0x148)
@@ -36,6 +39,10 @@ char16_t foldCase(char16_t unit)
         return unit + 0x50;
     if (unit >= 0x410 && unit <= 0x42f)
         return unit + 0x20;
+    if (unit == 0x212a)
+        return u'k';
+    if (unit == 0x212b)
+        return 0xe5;
     return unit;
 }
 

@@ -47,7 +47,8 @@ public:
     // Case-sensitive prefix and containment tests.
     bool startsWith(const VString &prefix) const;
     bool contains(const VString &needle) const;
-    // Whole-text comparison ignoring case (simple case folding of the BMP).
+    // Whole-text comparison ignoring case (simple case folding of ASCII, Latin-1,
+    // Latin Extended-A, Greek and Cyrillic).
     bool equalsIgnoreCase(const VString &other) const;
     // Code unit by code unit, ignoring ASCII case; <0, 0 or >0.
     int compareIgnoreAsciiCase(const VString &other) const;

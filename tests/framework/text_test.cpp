@@ -125,6 +125,8 @@ TEST(Text, EqualsIgnoreCase)
     EXPECT_TRUE(VString("\xc3\x84" "bc").equalsIgnoreCase("\xc3\xa4" "BC"));  // Ä and ä
     EXPECT_FALSE(VString("EvdevKeyboard").equalsIgnoreCase("EvdevKeyboard2"));
     EXPECT_FALSE(VString("EvdevMouse").equalsIgnoreCase("EvdevKeyboard"));
+    EXPECT_TRUE(VString("Evdev\xe2\x84\xaa" "eyboard").equalsIgnoreCase("evdevkeyboard"));  // Kelvin sign K
+    EXPECT_FALSE(VString("\xc4\xb0").equalsIgnoreCase("\xc4\xb1"));  // dotted I is not dotless i
 }
 
 TEST(Text, PrefixMidJoinAndRemoveAll)
