@@ -53,6 +53,7 @@ TEST_F(HandlerTest, FailedLedQuerySwitchesEveryLockLedOff)
                                                   {EV_LED, LED_SCROLLL, 0}};
     EXPECT_EQ(keyboard.writtenRecords(), expected);
     EXPECT_EQ(keyboard.writtenByteCount(), 3 * sizeof(input_event));
+    EXPECT_FALSE(keyboard.isLit(LED_CAPSL)) << "the LED lit before goes dark with the lock";
     EXPECT_EQ(handler->locks[0], 0);
     EXPECT_EQ(handler->locks[1], 0);
     EXPECT_EQ(handler->locks[2], 0);
@@ -81,3 +82,52 @@ TEST_F(HandlerTest, SwitchLedWritesOneTimedRecord)
     const std::vector<std::string> expected = {"switchLed 1 true", "switchLed 2 false"};
     EXPECT_EQ(log.messages(), expected);
 }
+
+namespace {
+
+// Ways the handler comes to read its lock state from the LEDs again.
+enum class Reinstall { BuiltinKeymap, KeymapFile, NewHandler };
+
+struct ReinstallCase {
+    const char *name;
+    Reinstall how;
+};
+
+class LockAfterReinstallTest : public HandlerTest, public ::testing::WithParamInterface<ReinstallCase> {};
+
+} // namespace
+
+// The device keeps the LED that the handler's own record switched on, so a
+// keymap installed later (or a handler opened later) starts with Caps Lock on.
+TEST_P(LockAfterReinstallTest, CapsLockComesBackFromItsLed)
+{
+    RecordingReceiver receiver;
+    auto handler = makeHandler();
+    keyboard.key(KEY_CAPSLOCK, 1);
+    keyboard.key(KEY_CAPSLOCK, 0);
+    ASSERT_TRUE(EmulatedDevice::waitFor([&] { return receiver.keyEvents().size() >= 2; }));
+    ASSERT_TRUE(keyboard.isLit(LED_CAPSL));
+
+    if (GetParam().how == Reinstall::NewHandler)
+        handler.reset();  // its destruction reads the LEDs as well
+    LogCapture log("vesk.nyx.input.debug=true");
+    switch (GetParam().how) {
+    case Reinstall::BuiltinKeymap: handler->restoreBuiltinKeymap(); break;
+    case Reinstall::KeymapFile:
+        ASSERT_TRUE(handler->loadKeymapFile(VString(writeKeymap("small.vmap", smallKeymap(), {}))));
+        break;
+    case Reinstall::NewHandler: handler = makeHandler(); break;
+    }
+
+    EXPECT_EQ(handler->locks[0], 1);
+    EXPECT_EQ(log.count("numlock=0 , capslock=1, scrolllock=0"), 1);
+    keyboard.key(KEY_A, 1);
+    ASSERT_TRUE(EmulatedDevice::waitFor([&] { return receiver.keyEvents().size() >= 3; }));
+    EXPECT_EQ(receiver.keyEvents().back().text, VString("A")) << "letters stay capitals";
+}
+
+INSTANTIATE_TEST_SUITE_P(Leds, LockAfterReinstallTest,
+                         ::testing::Values(ReinstallCase{"builtin_keymap", Reinstall::BuiltinKeymap},
+                                           ReinstallCase{"keymap_file", Reinstall::KeymapFile},
+                                           ReinstallCase{"new_handler", Reinstall::NewHandler}),
+                         [](const auto &info) { return std::string(info.param.name); });

@@ -208,8 +208,7 @@ TEST_F(HandlerTest, DestructionFreesLoadedTablesAndClosesTheDevice)
 TEST_F(HandlerTest, DestructionOfADisconnectedHandlerClosesNothingTwice)
 {
     auto handler = makeHandler();
-    keyboard.failNextRead(ENODEV);
-    keyboard.key(KEY_A, 1);
+    keyboard.unplug();
     LogCapture log;
     ASSERT_TRUE(EmulatedDevice::waitFor([&] { return handler->fd() == -1; }));
     keyboard.clearWritten();

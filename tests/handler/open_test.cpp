@@ -1,7 +1,10 @@
 // openKeyboard: options, grab and repeat requests, and devices that cannot be opened.
 
+#include <fcntl.h>
 #include <linux/input.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <optional>
@@ -69,6 +72,8 @@ TEST_P(OpenOptionsTest, OptionsReachTheDeviceAndTheHandler)
     ASSERT_NE(handler, nullptr);
 
     EXPECT_EQ(keyboard.grabArguments(), std::vector<int>{c.grab});
+    // evdev refuses to release a grab the descriptor does not hold; the handler comes up all the same.
+    EXPECT_EQ(keyboard.grabErrors(), std::vector<int>{c.grab ? 0 : EINVAL});
     std::vector<std::array<int, 2>> repeat;
     if (c.repeat)
         repeat.push_back(*c.repeat);
@@ -99,6 +104,25 @@ TEST_F(HandlerTest, OpenKeyboardLogsAndHandsTheDescriptorOver)
 
     handler.reset();
     EXPECT_EQ(descriptorsOpenOn(node), 0);
+}
+
+TEST_F(HandlerTest, KeyboardGrabbedElsewhereStillOpens)
+{
+    const int other = ::open(keyboard.path().c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::ioctl(other, EVIOCGRAB, 1L), 0);
+
+    auto refused = VEvdevKeyboardHandler::openKeyboard(VString(keyboard.path()), "grab=1", {});
+    ASSERT_NE(refused, nullptr);
+    EXPECT_GE(refused->fd(), 0);
+    EXPECT_EQ(keyboard.grabErrors(), (std::vector<int>{0, EBUSY}));
+    refused.reset();
+
+    // Closing the descriptor that held the grab lets it go.
+    ::close(other);
+    auto granted = VEvdevKeyboardHandler::openKeyboard(VString(keyboard.path()), "grab=1", {});
+    ASSERT_NE(granted, nullptr);
+    EXPECT_EQ(keyboard.grabErrors(), (std::vector<int>{0, EBUSY, 0}));
 }
 
 TEST_F(HandlerTest, DefaultKeymapFileIsUsedUnlessAKeymapElementOverridesIt)

@@ -197,23 +197,27 @@ TEST_F(ReadTest, WouldBlockEndsTheCallQuietly)
     ASSERT_NE(handler->notifier(), nullptr);
 }
 
-TEST_F(ReadTest, VanishedDeviceIsClosedAndNoLongerRead)
+TEST_F(ReadTest, UnpluggedDeviceIsClosedAfterTheReleaseOfItsHeldKey)
 {
     const int fd = handler->fd();
-    keyboard.failNextRead(ENODEV);
-    LogCapture log;
     keyboard.key(KEY_A, 1);
+    ASSERT_TRUE(waitForKeyEvents(1));
+    LogCapture log;
+    keyboard.unplug();
 
     ASSERT_TRUE(EmulatedDevice::waitFor([&] { return handler->fd() == -1; }));
     EXPECT_EQ(handler->notifier(), nullptr);
     EXPECT_FALSE(isOpenDescriptor(fd));
     ASSERT_EQ(log.warnings().size(), 1u);
     EXPECT_EQ(log.warnings()[0].message, "evdevkeyboard: Could not read from input device (No such device)");
+    ASSERT_EQ(receiver.keyEvents().size(), 2u);
+    EXPECT_EQ(receiver.keyEvents()[1].type, ReleaseType);
+    EXPECT_EQ(receiver.keyEvents()[1].key, 0x41);
 
-    keyboard.key(KEY_B, 1);
+    // The dead node stays readable; a handler still watching it would read again.
+    const int reads = keyboard.readCount();
     settle();
-    EXPECT_EQ(keyboard.readCount(), 1);
-    EXPECT_TRUE(receiver.keyEvents().empty());
+    EXPECT_EQ(keyboard.readCount(), reads);
 
     // LED writes of a disconnected handler fail silently.
     handler->switchLed(LED_CAPSL, true);

@@ -120,6 +120,7 @@ TEST_F(ManagerOperations, AttachingAPathAgainDestroysTheEarlierHandlerBeforeOpen
     EXPECT_NE(manager->keyboard(e0), nullptr);
     EXPECT_EQ(descriptorsOpenOnNode(device.path()), 1);
     EXPECT_EQ(device.grabArguments(), (std::vector<int>{1, 1}));
+    EXPECT_EQ(device.grabErrors(), (std::vector<int>{0, 0})) << "the earlier descriptor, closed, let its grab go";
     EXPECT_EQ(countsTold(), (Counts{{2, 1}}));
 }
 

@@ -131,6 +131,7 @@ TEST_F(ManagerTest, PathNamedTwiceKeepsOneOpenDevice)
     EXPECT_EQ(device("input/event0").openCount(), 2);
     EXPECT_EQ(descriptorsOpenOnNode(device("input/event0").path()), 1);
     EXPECT_EQ(device("input/event0").grabArguments(), (std::vector<int>{1, 1}));
+    EXPECT_EQ(device("input/event0").grabErrors(), (std::vector<int>{0, 0})) << "each grab held alone";
     manager.reset();
     EXPECT_EQ(descriptorsOpenOnNode(device("input/event0").path()), 0);
 }

@@ -6,6 +6,7 @@
 #include <umockdev.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -52,7 +53,9 @@ EmulatedDeviceDescription EmulatedDeviceDescription::keyboard()
                           KEY_HOME, KEY_UP, KEY_PAGEUP, KEY_LEFT, KEY_RIGHT, KEY_END, KEY_DOWN, KEY_PAGEDOWN,
                           KEY_INSERT, KEY_DELETE, KEY_PAUSE, KEY_LEFTMETA, KEY_RIGHTMETA, KEY_COMPOSE})
         d.keys.push_back(code);
-    d.leds = {LED_NUML, LED_CAPSL, LED_SCROLLL};
+    d.miscCodes = {MSC_SCAN};
+    d.leds = {LED_NUML, LED_CAPSL, LED_SCROLLL, LED_COMPOSE, LED_KANA};
+    d.autoRepeat = true;
     return d;
 }
 
@@ -74,8 +77,14 @@ input_event makeInputEvent(uint16_t type, uint16_t code, int32_t value)
 
 // Everything the umockdev thread reads or writes, under one mutex.
 struct EmulatedDevice::State {
+    State() = default;
+    State(const State &) = delete;
+    State &operator=(const State &) = delete;
+    ~State() { releaseGrab(); }
+
     mutable std::mutex mutex;
     EmulatedDeviceDescription description;
+    std::bitset<LED_CNT> lit;
     struct ReadStep {
         int error = 0;               // fail with this errno
         std::vector<uint8_t> bytes;  // else, if not empty, serve these
@@ -84,13 +93,33 @@ struct EmulatedDevice::State {
     std::map<unsigned long, int> ioctlFailures;
     std::vector<uint8_t> written;
     std::vector<int> grabs;
+    std::vector<int> grabErrors;
+    UMockdevIoctlClient *grabHolder = nullptr;  // a reference of its own while it holds the grab
     std::vector<std::array<int, 2>> repeats;
     std::vector<unsigned long> requests;
     int reads = 0;
     int opens = 0;
+    bool unplugged = false;
 
-    // Answers one ioctl: the result, with errno in *error when it is negative.
-    long answer(unsigned long request, UMockdevIoctlData *arg, int *error);
+    bool hasLed(unsigned led) const
+    {
+        return std::find(description.leds.begin(), description.leds.end(), led) != description.leds.end();
+    }
+    void releaseGrab()
+    {
+        if (grabHolder)
+            g_object_unref(grabHolder);
+        grabHolder = nullptr;
+    }
+    // Answers one ioctl of client: the result, with errno in *error when it is negative.
+    long answer(UMockdevIoctlClient *client, unsigned long request, UMockdevIoctlData *arg, int *error);
+    // EVIOCGRAB as evdev answers it: 0 or an errno.
+    int grab(UMockdevIoctlClient *client, unsigned long argument);
+    // EVIOCGBIT(type): the byte count copied, or -errno.
+    long capabilities(unsigned type, UMockdevIoctlData *arg, size_t length) const;
+    // Takes the whole records of one write as the kernel's evdev_write does:
+    // the byte count taken, or -errno.
+    long take(const uint8_t *data, size_t length);
 };
 
 namespace {
@@ -115,69 +144,137 @@ unsigned long rawArgument(UMockdevIoctlData *arg)
     return value;
 }
 
+std::vector<uint16_t> codesOf(const std::bitset<LED_CNT> &bits)
+{
+    std::vector<uint16_t> codes;
+    for (uint16_t code = 0; code < bits.size(); ++code)
+        if (bits[code])
+            codes.push_back(code);
+    return codes;
+}
+
 } // namespace
 
-long EmulatedDevice::State::answer(unsigned long request, UMockdevIoctlData *arg, int *error)
+int EmulatedDevice::State::grab(UMockdevIoctlClient *client, unsigned long argument)
+{
+    // Closing a descriptor gives its grab back.
+    if (grabHolder && !umockdev_ioctl_client_get_connected(grabHolder))
+        releaseGrab();
+    if (argument == 0) {
+        if (grabHolder != client)
+            return EINVAL;
+        releaseGrab();
+        return 0;
+    }
+    if (grabHolder)
+        return EBUSY;
+    grabHolder = static_cast<UMockdevIoctlClient *>(g_object_ref(client));
+    return 0;
+}
+
+long EmulatedDevice::State::capabilities(unsigned type, UMockdevIoctlData *arg, size_t length) const
+{
+    switch (type) {
+    case 0: {
+        std::vector<uint16_t> types{EV_SYN};
+        const std::pair<const std::vector<uint16_t> &, uint16_t> typed[] = {
+            {description.keys, EV_KEY},      {description.relAxes, EV_REL}, {description.absAxes, EV_ABS},
+            {description.miscCodes, EV_MSC}, {description.leds, EV_LED},
+        };
+        for (const auto &[codes, eventType] : typed)
+            if (!codes.empty())
+                types.push_back(eventType);
+        if (description.autoRepeat)
+            types.push_back(EV_REP);
+        return copyOut(arg, bitmapOf(types, EV_MAX), length);
+    }
+    case EV_KEY: return copyOut(arg, bitmapOf(description.keys, KEY_MAX), length);
+    case EV_REL: return copyOut(arg, bitmapOf(description.relAxes, REL_MAX), length);
+    case EV_ABS: return copyOut(arg, bitmapOf(description.absAxes, ABS_MAX), length);
+    case EV_MSC: return copyOut(arg, bitmapOf(description.miscCodes, MSC_MAX), length);
+    case EV_LED: return copyOut(arg, bitmapOf(description.leds, LED_MAX), length);
+    // Types the description cannot hold: none of their codes.
+    case EV_SND: return copyOut(arg, bitmapOf({}, SND_MAX), length);
+    case EV_FF: return copyOut(arg, bitmapOf({}, FF_MAX), length);
+    case EV_SW: return copyOut(arg, bitmapOf({}, SW_MAX), length);
+    default: return -EINVAL;  // evdev keeps no bitmap for EV_REP, EV_PWR, EV_FF_STATUS
+    }
+}
+
+long EmulatedDevice::State::answer(UMockdevIoctlClient *client, unsigned long request, UMockdevIoctlData *arg,
+                                   int *error)
 {
     requests.push_back(request);
     if (auto failure = ioctlFailures.find(request); failure != ioctlFailures.end()) {
         *error = failure->second;
         return -1;
     }
-    if (!description.evdev || _IOC_TYPE(request) != 'E') {
+    if (!description.evdev) {
         *error = ENOTTY;
+        return -1;
+    }
+    // A dead event node refuses every request alike.
+    if (unplugged || _IOC_TYPE(request) != 'E') {
+        *error = unplugged ? ENODEV : ENOTTY;
         return -1;
     }
     const unsigned nr = _IOC_NR(request);
     const size_t length = _IOC_SIZE(request);
     long result = -ENOTTY;
     if (request == EVIOCGRAB) {
-        grabs.push_back(int(rawArgument(arg)));
-        result = 0;
+        const unsigned long argument = rawArgument(arg);
+        grabs.push_back(int(argument));
+        grabErrors.push_back(grab(client, argument));
+        result = -grabErrors.back();
     } else if (request == EVIOCSREP) {
         if (UMockdevIoctlData *pair = umockdev_ioctl_data_resolve(arg, 0, 2 * sizeof(int), nullptr)) {
             std::array<int, 2> values{};
             std::memcpy(values.data(), pair->data, sizeof values);
             g_object_unref(pair);
             repeats.push_back(values);
-            description.repeat = values;
-            result = 0;
+            result = description.autoRepeat ? 0 : -ENOSYS;
+            // The input core ignores a negative delay or period.
+            for (size_t i = 0; result == 0 && i < values.size(); ++i)
+                if (values[i] >= 0)
+                    description.repeat[i] = values[i];
         } else {
             result = -EFAULT;
         }
+    } else if (request == EVIOCGREP && !description.autoRepeat) {
+        result = -ENOSYS;
     } else if (request == EVIOCGREP) {
         std::vector<uint8_t> bytes(sizeof description.repeat);
         std::memcpy(bytes.data(), description.repeat.data(), bytes.size());
         result = copyOut(arg, bytes, length) < 0 ? -EFAULT : 0;
     } else if (_IOC_DIR(request) == _IOC_READ && nr == _IOC_NR(EVIOCGLED(0))) {
-        result = copyOut(arg, bitmapOf(description.litLeds, LED_MAX), length);
+        result = copyOut(arg, bitmapOf(codesOf(lit), LED_MAX), length);
     } else if (_IOC_DIR(request) == _IOC_READ && nr >= _IOC_NR(EVIOCGBIT(0, 0)) &&
                nr <= _IOC_NR(EVIOCGBIT(EV_MAX, 0))) {
-        const unsigned type = nr - _IOC_NR(EVIOCGBIT(0, 0));
-        std::vector<uint16_t> types{EV_SYN};
-        if (!description.keys.empty())
-            types.insert(types.end(), {EV_KEY, EV_MSC, EV_REP});
-        if (!description.relAxes.empty())
-            types.push_back(EV_REL);
-        if (!description.absAxes.empty())
-            types.push_back(EV_ABS);
-        if (!description.leds.empty())
-            types.push_back(EV_LED);
-        switch (type) {
-        case 0: result = copyOut(arg, bitmapOf(types, EV_MAX), length); break;
-        case EV_KEY: result = copyOut(arg, bitmapOf(description.keys, KEY_MAX), length); break;
-        case EV_REL: result = copyOut(arg, bitmapOf(description.relAxes, REL_MAX), length); break;
-        case EV_ABS: result = copyOut(arg, bitmapOf(description.absAxes, ABS_MAX), length); break;
-        case EV_LED: result = copyOut(arg, bitmapOf(description.leds, LED_MAX), length); break;
-        case EV_MSC: result = copyOut(arg, bitmapOf({MSC_SCAN}, MSC_MAX), length); break;
-        default: result = copyOut(arg, std::vector<uint8_t>(8, 0), length); break;
-        }
+        result = capabilities(nr - _IOC_NR(EVIOCGBIT(0, 0)), arg, length);
     }
     if (result < 0) {
         *error = int(-result);
         return -1;
     }
     return result;
+}
+
+long EmulatedDevice::State::take(const uint8_t *data, size_t length)
+{
+    if (unplugged)
+        return -ENODEV;
+    if (length > 0 && length < sizeof(input_event))
+        return -EINVAL;
+    const size_t whole = length - length % sizeof(input_event);
+    written.insert(written.end(), data, data + whole);
+    for (size_t at = 0; at < whole; at += sizeof(input_event)) {
+        input_event record;
+        std::memcpy(&record, data + at, sizeof record);
+        // The input core applies an LED record at once, to LEDs the device has.
+        if (record.type == EV_LED && hasLed(record.code))
+            lit[record.code] = record.value != 0;
+    }
+    return long(whole);
 }
 
 namespace {
@@ -187,15 +284,37 @@ EmulatedDevice::State &stateOf(gpointer data)
     return *static_cast<EmulatedDevice::State *>(data);
 }
 
+// umockdev learns that a descriptor was closed only when its thread (this
+// one) gets round to the end of that client's socket. Before a grab of another
+// client is answered, what is ready on this thread is dispatched, so a holder
+// that has been closed shows as gone and its grab is let go, as on close.
+void noticeClosedGrabHolder(EmulatedDevice::State &state, UMockdevIoctlClient *client)
+{
+    UMockdevIoctlClient *holder = nullptr;
+    {
+        std::lock_guard lock(state.mutex);
+        if (state.grabHolder && state.grabHolder != client)
+            holder = static_cast<UMockdevIoctlClient *>(g_object_ref(state.grabHolder));
+    }
+    if (!holder)
+        return;
+    GMainContext *context = g_main_context_get_thread_default();
+    while (umockdev_ioctl_client_get_connected(holder) && g_main_context_iteration(context, FALSE)) {
+    }
+    g_object_unref(holder);
+}
+
 gboolean handleIoctl(UMockdevIoctlBase *, UMockdevIoctlClient *client, gpointer data)
 {
     EmulatedDevice::State &state = stateOf(data);
+    const unsigned long request = umockdev_ioctl_client_get_request(client);
+    if (request == EVIOCGRAB)
+        noticeClosedGrabHolder(state, client);
     int error = 0;
     long result;
     {
         std::lock_guard lock(state.mutex);
-        result = state.answer(umockdev_ioctl_client_get_request(client), umockdev_ioctl_client_get_arg(client),
-                              &error);
+        result = state.answer(client, request, umockdev_ioctl_client_get_arg(client), &error);
     }
     umockdev_ioctl_client_complete(client, result, error);
     return TRUE;
@@ -212,6 +331,8 @@ gboolean handleRead(UMockdevIoctlBase *, UMockdevIoctlClient *client, gpointer d
         if (!state.readSteps.empty()) {
             step = std::move(state.readSteps.front());
             state.readSteps.pop_front();
+        } else if (state.unplugged) {
+            step.error = ENODEV;
         }
     }
     if (step.error) {
@@ -227,18 +348,21 @@ gboolean handleRead(UMockdevIoctlBase *, UMockdevIoctlClient *client, gpointer d
     return TRUE;
 }
 
-// Writes are recorded and swallowed: the device accepts every byte.
+// Writes are taken (recorded, LEDs applied) and go no further.
 gboolean handleWrite(UMockdevIoctlBase *, UMockdevIoctlClient *client, gpointer data)
 {
     EmulatedDevice::State &state = stateOf(data);
     UMockdevIoctlData *buffer = umockdev_ioctl_client_get_arg(client);
-    const int length = buffer ? buffer->data_len : 0;
+    const size_t length = buffer && buffer->data_len > 0 ? size_t(buffer->data_len) : 0;
+    long result;
     {
         std::lock_guard lock(state.mutex);
-        if (length > 0)
-            state.written.insert(state.written.end(), buffer->data, buffer->data + length);
+        result = state.take(length ? buffer->data : nullptr, length);
     }
-    umockdev_ioctl_client_complete(client, length, 0);
+    if (result < 0)
+        umockdev_ioctl_client_complete(client, -1, int(-result));
+    else
+        umockdev_ioctl_client_complete(client, result, 0);
     return TRUE;
 }
 
@@ -261,6 +385,7 @@ EmulatedDevice::EmulatedDevice(EmulatedTestbed &testbed, std::string path,
     : m_testbed(testbed), m_path(std::move(path)), m_state(std::make_unique<State>())
 {
     m_state->description = description;
+    setLitLeds(description.litLeds);
     UMockdevIoctlBase *handler = umockdev_ioctl_base_new();
     m_handler = handler;
     g_signal_connect(handler, "handle-ioctl", G_CALLBACK(handleIoctl), m_state.get());
@@ -299,14 +424,28 @@ void EmulatedDevice::writeBytes(const void *data, size_t size)
     }
 }
 
+void EmulatedDevice::noteHeldKeys(const input_event *records, size_t count)
+{
+    std::lock_guard lock(m_state->mutex);
+    const std::vector<uint16_t> &keys = m_state->description.keys;
+    for (const input_event *record = records; record != records + count; ++record) {
+        if (record->type != EV_KEY || std::find(keys.begin(), keys.end(), record->code) == keys.end())
+            continue;
+        if (record->value == 0)
+            m_heldKeys.erase(record->code);
+        else if (record->value == 1)
+            m_heldKeys.insert(record->code);
+    }
+}
+
 void EmulatedDevice::writeRecord(uint16_t type, uint16_t code, int32_t value)
 {
-    const input_event event = makeInputEvent(type, code, value);
-    writeBytes(&event, sizeof event);
+    writeRecords({makeInputEvent(type, code, value)});
 }
 
 void EmulatedDevice::writeRecords(const std::vector<input_event> &records)
 {
+    noteHeldKeys(records.data(), records.size());
     writeBytes(records.data(), records.size() * sizeof(input_event));
 }
 
@@ -320,6 +459,31 @@ void EmulatedDevice::closeInput()
     if (m_master >= 0)
         ::close(m_master);
     m_master = -1;
+}
+
+void EmulatedDevice::unplug()
+{
+    std::vector<input_event> releases;
+    for (uint16_t code : m_heldKeys)
+        releases.push_back(makeInputEvent(EV_KEY, code, 0));
+    if (!releases.empty())
+        releases.push_back(makeInputEvent(EV_SYN, SYN_REPORT, 1));
+    m_heldKeys.clear();
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (!releases.empty()) {
+            const auto *bytes = reinterpret_cast<const uint8_t *>(releases.data());
+            const size_t size = releases.size() * sizeof(input_event);
+            m_state->readSteps.push_back({0, std::vector<uint8_t>(bytes, bytes + size)});
+        }
+        m_state->unplugged = true;
+    }
+    // Never read: these bytes keep the node readable, which stands for the
+    // hang-up the kernel reports on every poll of a dead node.
+    if (m_master >= 0) {
+        const input_event hangUp = makeInputEvent(EV_SYN, SYN_REPORT, 1);
+        writeBytes(&hangUp, sizeof hangUp);
+    }
 }
 
 void EmulatedDevice::failNextRead(int errnoValue)
@@ -353,7 +517,19 @@ void EmulatedDevice::failIoctl(unsigned long request, int errnoValue)
 void EmulatedDevice::setLitLeds(const std::vector<uint16_t> &leds)
 {
     std::lock_guard lock(m_state->mutex);
-    m_state->description.litLeds = leds;
+    std::bitset<LED_CNT> lit;
+    for (uint16_t led : leds) {
+        if (!m_state->hasLed(led))
+            throw std::invalid_argument(m_path + " has no LED " + std::to_string(led));
+        lit[led] = true;
+    }
+    m_state->lit = lit;
+}
+
+bool EmulatedDevice::isLit(uint16_t led) const
+{
+    std::lock_guard lock(m_state->mutex);
+    return led < LED_CNT && m_state->lit[led];
 }
 
 std::vector<EmulatedRecord> EmulatedDevice::writtenRecords() const
@@ -384,6 +560,12 @@ std::vector<int> EmulatedDevice::grabArguments() const
 {
     std::lock_guard lock(m_state->mutex);
     return m_state->grabs;
+}
+
+std::vector<int> EmulatedDevice::grabErrors() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->grabErrors;
 }
 
 std::vector<std::array<int, 2>> EmulatedDevice::repeatSettings() const

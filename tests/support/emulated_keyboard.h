@@ -3,17 +3,30 @@
 //
 // A test process holds one EmulatedTestbed at a time. The testbed adds nodes
 // under its /dev by name ("input/event0", "input/event10", "dri/card0",
-// "dri/renderD128"); each node is an EmulatedDevice that
-//   - answers the evdev queries from its EmulatedDeviceDescription
-//     (EVIOCGBIT for the event types, EV_KEY, EV_REL, EV_ABS, EV_LED, EV_MSC;
-//     EVIOCGLED; EVIOCGREP), or fails every ioctl with ENOTTY when the
-//     description says it is no event device;
-//   - records EVIOCGRAB arguments, EVIOCSREP pairs and every ioctl request;
-//   - records every byte that the code under test writes (as records);
+// "dri/renderD128"); each node is an EmulatedDevice that answers as the
+// kernel's evdev driver does for a device of its EmulatedDeviceDescription:
+//   - EVIOCGBIT for the event types and for EV_KEY, EV_REL, EV_ABS, EV_MSC,
+//     EV_LED (the event types follow from what the description holds),
+//     EVIOCGLED, EVIOCGREP / EVIOCSREP (ENOSYS without EV_REP), or ENOTTY for
+//     every ioctl when the description says it is no event device;
+//   - EVIOCGRAB: one descriptor at a time holds the grab; another one's grab
+//     gets EBUSY, and so does the holder's second grab; a release by a
+//     descriptor that holds none gets EINVAL; closing the holder lets go;
+//   - EV_LED records written to the node switch the device's LEDs at once (for
+//     LEDs it has), so a later EVIOCGLED on any descriptor shows them;
+//   - writes take whole records (EINVAL for less than one);
+//   - unplug(): the releases of held keys can be read, then every read, write
+//     and ioctl fails with ENODEV.
+// It also
+//   - records EVIOCGRAB arguments and answers, EVIOCSREP pairs and every ioctl
+//     request, and every record that the code under test writes;
 //   - serves reads from what the test writes into the node (through the pty
 //     underneath, so poll and epoll see it), whole records or raw bytes;
 //   - fails a chosen read or ioctl with a chosen errno, and reports end of
 //     file once the test closes its side.
+// Not emulated: written EV_LED records coming back to readers with the next
+// report, a grab keeping events from other descriptors, the node going away
+// (it still opens after unplug()).
 //
 // The ioctl, read and write handlers run on umockdev's own thread while the
 // code under test blocks in its system call; everything they record is
@@ -32,23 +45,32 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// What a node reports about itself.
+// What a node reports about itself. The event types it reports (EVIOCGBIT(0))
+// follow from the fields alone, as for a uinput device, which reports only
+// what it sets: EV_SYN always; EV_KEY, EV_REL, EV_ABS, EV_MSC, EV_LED when
+// their codes are not empty; EV_REP when autoRepeat. A plain description thus
+// has neither EV_MSC nor EV_REP; keyboard() has both, as a USB keyboard does.
 struct EmulatedDeviceDescription {
-    std::vector<uint16_t> keys;     // EV_KEY codes: keys and buttons (KEY_Q, BTN_MOUSE ...)
-    std::vector<uint16_t> relAxes;  // EV_REL codes
-    std::vector<uint16_t> absAxes;  // EV_ABS codes
-    std::vector<uint16_t> leds;     // EV_LED codes the device has
-    std::vector<uint16_t> litLeds;  // LEDs lit when the device appears (EVIOCGLED)
-    std::array<int, 2> repeat{250, 33};  // REP_DELAY, REP_PERIOD answered by EVIOCGREP until EVIOCSREP
+    std::vector<uint16_t> keys;       // EV_KEY codes: keys and buttons (KEY_Q, BTN_MOUSE ...)
+    std::vector<uint16_t> relAxes;    // EV_REL codes
+    std::vector<uint16_t> absAxes;    // EV_ABS codes
+    std::vector<uint16_t> miscCodes;  // EV_MSC codes (MSC_SCAN for a USB device)
+    std::vector<uint16_t> leds;       // EV_LED codes the device has
+    std::vector<uint16_t> litLeds;    // of leds, those lit when the device appears (EVIOCGLED)
+    // EV_REP: EVIOCGREP answers `repeat`, EVIOCSREP changes it; without it both fail with ENOSYS.
+    bool autoRepeat = false;
+    std::array<int, 2> repeat{250, 33};  // REP_DELAY, REP_PERIOD in ms: the kernel's defaults
     // False: not an event device; every ioctl fails with ENOTTY.
     bool evdev = true;
 
-    // A keyboard: letters, digits, modifiers, locks, keypad, function keys
-    // (KEY_Q among them), EV_REP, and the Num, Caps and Scroll LEDs, none lit.
+    // A USB keyboard: letters, digits, modifiers, locks, keypad, function keys
+    // (KEY_Q among them), MSC_SCAN, EV_REP at 250/33, and the five LEDs of a
+    // USB keyboard (Num, Caps, Scroll, Compose, Kana), none lit.
     static EmulatedDeviceDescription keyboard();
     // A node that answers no evdev query (graphics card, tty ...).
     static EmulatedDeviceDescription notEvdev();
@@ -90,6 +112,13 @@ public:
     void key(uint16_t code, int32_t value);
     // Closes the test's side: reads then give end of file.
     void closeInput();
+    // The device goes away as the kernel reports it: the next read that reaches
+    // the node gets the releases of the keys held (pressed through writeRecord,
+    // writeRecords or key and not released; in code order, then one
+    // EV_SYN/SYN_REPORT of value 1), and every read after it, every write and
+    // every ioctl fails with ENODEV. Records still unread are lost. The node
+    // stays readable, as a dead event node reports POLLERR|POLLHUP.
+    void unplug();
 
     // --- How the next reads are answered. Each call queues one step for one
     // read that reaches the node; reads without a queued step go to the pty.
@@ -102,14 +131,17 @@ public:
     void serveNextRead(const void *data, size_t size);
     // Every ioctl with this request fails with errnoValue until cleared (0 clears).
     void failIoctl(unsigned long request, int errnoValue);
-    // The lit LEDs that the next EVIOCGLED reports.
+    // Lights these LEDs and only these, as another client writing them would
+    // (throws std::invalid_argument for an LED the device does not have).
     void setLitLeds(const std::vector<uint16_t> &leds);
 
     // --- What the code under test did (thread-safe snapshots).
-    std::vector<EmulatedRecord> writtenRecords() const;
+    std::vector<EmulatedRecord> writtenRecords() const;  // every record the device took
     size_t writtenByteCount() const;
     void clearWritten();
+    bool isLit(uint16_t led) const;                       // the device's LED now
     std::vector<int> grabArguments() const;               // EVIOCGRAB, in call order
+    std::vector<int> grabErrors() const;                  // errno of each EVIOCGRAB answer (0: done)
     std::vector<std::array<int, 2>> repeatSettings() const;  // EVIOCSREP, in call order
     std::vector<unsigned long> ioctlRequests() const;     // every ioctl request, in call order
     int ioctlCount(unsigned long request) const;
@@ -128,10 +160,13 @@ public:
 private:
     friend class EmulatedTestbed;
     EmulatedDevice(EmulatedTestbed &testbed, std::string path, const EmulatedDeviceDescription &description);
+    // Follows the key state of the records the test writes.
+    void noteHeldKeys(const input_event *records, size_t count);
 
     EmulatedTestbed &m_testbed;
     std::string m_path;
     int m_master = -1;  // the test's side of the pty, non-blocking
+    std::set<uint16_t> m_heldKeys;  // pressed by the test and not released (for unplug)
     std::unique_ptr<State> m_state;
     void *m_handler = nullptr;  // UMockdevIoctlBase
 };
