@@ -246,7 +246,9 @@ TEST_F(KeyviewJson, DeviceThatCannotBeOpenedIsExplainedOnStandardError)
     const std::string &err = keyview.standardError();
     EXPECT_NE(err.find("Failed to open keyboard device /dev/input/event7"), std::string::npos) << err;
     EXPECT_NE(err.find("no keyboard is attached"), std::string::npos) << err;
-    EXPECT_NE(err.find("'input' group"), std::string::npos) << err;
+    EXPECT_NE(err.find("does not exist"), std::string::npos) << err;
+    // The group hint is for devices that are there but not allowed.
+    EXPECT_EQ(err.find("'input' group"), std::string::npos) << err;
 }
 
 TEST_F(KeyviewJson, UnknownPluginKeyIsAnError)

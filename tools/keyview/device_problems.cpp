@@ -33,8 +33,11 @@ void DeviceProblems::receive(VMsgType type, const char *category, const std::str
         for (const std::string_view failure : OpenFailures)
             if (message.find(failure) != std::string::npos)
                 m_openFailed = true;
-        if (message.find(std::strerror(EACCES)) != std::string::npos)
+        if (message.find(std::strerror(EACCES)) != std::string::npos
+            || message.find(std::strerror(EPERM)) != std::string::npos)
             m_permissionDenied = true;
+        if (message.find(std::strerror(ENOENT)) != std::string::npos)
+            m_missingNode = true;
     }
     if (m_previous) {
         m_previous(type, category, message);

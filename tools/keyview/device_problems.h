@@ -14,6 +14,7 @@ public:
 
     bool deviceOpenFailed() const { return m_openFailed; }
     bool permissionDenied() const { return m_permissionDenied; }
+    bool missingNode() const { return m_missingNode; }
 
 private:
     void receive(VMsgType type, const char *category, const std::string &message);
@@ -21,4 +22,5 @@ private:
     VMessageHandler m_previous;
     bool m_openFailed = false;
     bool m_permissionDenied = false;
+    bool m_missingNode = false;
 };

@@ -53,6 +53,11 @@ void explainPluginDirectories()
     std::cerr << "\nkeyview: set VESK_PLUGIN_PATH to the directory that holds generic/<module>.so\n";
 }
 
+void explainMissingNode()
+{
+    std::cerr << "keyview: that device node does not exist; 'ls -l /dev/input/by-id/ /dev/input/' shows the input devices there are\n";
+}
+
 void explainDeviceAccess()
 {
     std::cerr << "keyview: event devices (/dev/input/event*) usually belong to root and the 'input' group;\n"
@@ -101,8 +106,10 @@ int main(int argc, char **argv)
         inputs.emplace_back(input);
     }
 
-    if (problems.deviceOpenFailed())
+    if (problems.permissionDenied())
         explainDeviceAccess();
+    if (problems.missingNode())
+        explainMissingNode();
     if (VGuiApplicationPrivate::inputDeviceManager()->deviceCount(VInputDeviceManager::DeviceTypeKeyboard) == 0) {
         std::cerr << "keyview: no keyboard is attached: ";
         if (problems.deviceOpenFailed())
