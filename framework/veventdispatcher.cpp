@@ -96,8 +96,7 @@ VEventDispatcher::~VEventDispatcher()
 
 bool VEventDispatcher::hasPosted()
 {
-    std::lock_guard lock(m_postedMutex);
-    return !m_posted.empty();
+    return m_havePosted.load(std::memory_order_acquire);
 }
 
 bool VEventDispatcher::processEvents(int timeoutMs)
@@ -152,8 +151,13 @@ bool VEventDispatcher::runPostedCalls()
     std::vector<std::function<void()>> nested;
     std::vector<std::function<void()>> &running = m_runningPosted ? nested : m_running;
     {
+        // Most dispatches have nothing posted: no lock for them. A call posted
+        // meanwhile wakes the next wait, so it is not left behind.
+        if (!hasPosted())
+            return false;
         std::lock_guard lock(m_postedMutex);
         running.swap(m_posted);
+        m_havePosted.store(false, std::memory_order_release);
     }
     if (running.empty())
         return false;
@@ -172,6 +176,7 @@ void VEventDispatcher::post(std::function<void()> call)
     {
         std::lock_guard lock(m_postedMutex);
         m_posted.push_back(std::move(call));
+        m_havePosted.store(true, std::memory_order_release);
     }
     wakeUp();
 }

@@ -8,6 +8,7 @@
 // dispatch, its own activation included, is never touched again: ready entries
 // are looked up by registration number, not kept as pointers.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -70,6 +71,7 @@ private:
     std::unordered_map<uint64_t, Registration> m_notifiers;
     std::mutex m_postedMutex;
     std::vector<std::function<void()>> m_posted;
+    std::atomic<bool> m_havePosted{false};  // m_posted is not empty; written under the mutex
     // Swapped with m_posted so that both keep their storage; a nested dispatch
     // from inside a posted call uses a local list instead.
     std::vector<std::function<void()>> m_running;
