@@ -11,3 +11,9 @@ function(vesk_target_defaults target)
   target_compile_features(${target} PUBLIC cxx_std_20)
   target_link_libraries(${target} PRIVATE vesk_warnings)
 endfunction()
+
+# vesk_module_part(<target>): a static library linked into the plugin module,
+# whose symbols stay hidden but for the module's two entries.
+function(vesk_module_part target)
+  set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "case_report.h"
+#include "event_record.h"
 
 EventNode::EventNode(const std::string &path, CaseReport &report) : m_path(path)
 {
@@ -63,13 +64,5 @@ std::vector<input_event> EventNode::takeRecords()
 
 bool EventNode::write(int type, int code, int value)
 {
-    input_event record{};
-    record.type = static_cast<__u16>(type);
-    record.code = static_cast<__u16>(code);
-    record.value = value;
-    ssize_t written;
-    do {
-        written = ::write(m_fd.get(), &record, sizeof record);
-    } while (written < 0 && errno == EINTR);
-    return written == sizeof record;
+    return writeEventRecord(m_fd.get(), type, code, value);
 }

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "case_report.h"
+#include "event_record.h"
 
 namespace {
 
@@ -102,14 +103,7 @@ UinputDevice::~UinputDevice()
 
 void UinputDevice::emit(int type, int code, int value)
 {
-    input_event record{};
-    record.type = static_cast<__u16>(type);
-    record.code = static_cast<__u16>(code);
-    record.value = value;
-    ssize_t written;
-    do {
-        written = ::write(m_fd.get(), &record, sizeof record);
-    } while (written < 0 && errno == EINTR);
+    writeEventRecord(m_fd.get(), type, code, value);
 }
 
 void UinputDevice::key(int code, int value)

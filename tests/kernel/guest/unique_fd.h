@@ -27,9 +27,9 @@ public:
     bool valid() const { return m_fd >= 0; }
     void reset()
     {
+        // Once: Linux releases the descriptor even when close() reports EINTR.
         if (m_fd >= 0) {
-            while (::close(m_fd) < 0 && errno == EINTR) {
-            }
+            ::close(m_fd);
             m_fd = -1;
         }
     }
