@@ -1,6 +1,5 @@
 #include "vpluginkeys_p.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -187,17 +186,41 @@ private:
         }
         // A number or a literal: a run of the characters they are made of.
         const size_t start = m_pos;
-        while (!atEnd() && std::strchr("+-.0123456789eEtruefalsn", peek()))
+        while (!atEnd() && peek() != '\0' && std::strchr("+-.0123456789eEtruefalsn", peek()))
             ++m_pos;
         const std::string_view word = m_text.substr(start, m_pos - start);
-        if (word == "true" || word == "false" || word == "null")
-            return true;
-        if (word.empty() || word.find_first_not_of("+-.0123456789eE") != std::string_view::npos)
+        return word == "true" || word == "false" || word == "null" || isJsonNumber(word);
+    }
+
+    // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+    static bool isJsonNumber(std::string_view word)
+    {
+        size_t i = 0;
+        const auto digits = [&] {
+            const size_t first = i;
+            while (i < word.size() && word[i] >= '0' && word[i] <= '9')
+                ++i;
+            return i > first;
+        };
+        if (i < word.size() && word[i] == '-')
+            ++i;
+        if (i < word.size() && word[i] == '0')
+            ++i;
+        else if (!digits())
             return false;
-        char *end = nullptr;
-        const std::string copy(word);
-        std::strtod(copy.c_str(), &end);
-        return end == copy.c_str() + copy.size();
+        if (i < word.size() && word[i] == '.') {
+            ++i;
+            if (!digits())
+                return false;
+        }
+        if (i < word.size() && (word[i] == 'e' || word[i] == 'E')) {
+            ++i;
+            if (i < word.size() && (word[i] == '+' || word[i] == '-'))
+                ++i;
+            if (!digits())
+                return false;
+        }
+        return i == word.size();
     }
 
     std::string_view m_text;

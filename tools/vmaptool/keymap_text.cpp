@@ -107,12 +107,17 @@ std::string specialMeaning(const VKeymap::KeymapEntry &entry)
 
 std::string keymapLine(const VKeymap::KeymapEntry &entry)
 {
-    char fields[96];
-    std::snprintf(fields, sizeof fields, "key %3u %-6s 0x%08" PRIx32 " %-23s %-15s 0x%04x",
-                  unsigned(entry.keycode), characterText(entry.unicode).c_str(), entry.key,
-                  bitNames(entry.modifiers, ModifierNames).c_str(), bitNames(entry.flags, FlagNames).c_str(),
-                  unsigned(entry.special));
-    std::string line = fields;
+    const std::string character = characterText(entry.unicode);
+    const std::string modifiers = bitNames(entry.modifiers, ModifierNames);
+    const std::string flags = bitNames(entry.flags, FlagNames);
+    // Sized to fit: a record with every modifier and flag name runs past 140 characters.
+    const auto format = [&](char *out, size_t size) {
+        return std::snprintf(out, size, "key %3u %-6s 0x%08" PRIx32 " %-23s %-15s 0x%04x", unsigned(entry.keycode),
+                             character.c_str(), entry.key, modifiers.c_str(), flags.c_str(),
+                             unsigned(entry.special));
+    };
+    std::string line(size_t(format(nullptr, 0)), '\0');
+    format(line.data(), line.size() + 1);
     std::string comment;
     if (isPrintable(entry.unicode))
         comment = "'" + shown(entry.unicode) + "'";

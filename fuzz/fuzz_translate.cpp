@@ -1,0 +1,157 @@
+// libFuzzer target: a keymap file and a stream of key events for the translator.
+//
+// Input layout:
+//   the keymap file   as long as its header says (16 + 12 per keymap record +
+//                     6 per compose record), or the whole input when shorter
+//   one state byte    bit 0 compose, 1 no zap, 2 language lock, 3 Caps Lock,
+//                     4 Num Lock, 5 Scroll Lock
+//   key events        3 bytes each: key code (16 bits, little-endian) and the
+//                     event value (0 release, 1 press, 2 auto-repeat, others press)
+// When the file is refused the translator keeps the built-in tables, as the
+// keyboard handler does. The file goes through readKeymapFile() on an
+// anonymous in-memory file, as in fuzz_keymapfile.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "vcoreapplication.h"
+#include "vframeworkqueue.h"
+#include "vkeymapfile.h"
+#include "vkeytranslator.h"
+#include "vlogging.h"
+
+namespace {
+
+constexpr size_t HeaderSize = 16;
+constexpr size_t EventSize = 3;
+// Key events between two hand-overs of the framework queue.
+constexpr size_t EventsPerFlush = 32;
+
+struct InputFile {
+    InputFile()
+    {
+        fd = memfd_create("keymap-input", MFD_CLOEXEC);
+        if (fd < 0)
+            std::abort();
+        path = VString::fromUtf8("/proc/self/fd/" + std::to_string(fd));
+        vInstallMessageHandler([](VMsgType, const char *, const std::string &) {});
+    }
+    bool fill(const uint8_t *data, size_t size) const
+    {
+        if (ftruncate(fd, 0) != 0)
+            return false;
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t n = pwrite(fd, data + done, size - done, off_t(done));
+            if (n <= 0)
+                return false;
+            done += size_t(n);
+        }
+        return true;
+    }
+    int fd = -1;
+    VString path;
+};
+
+// Reads every key event handed to the framework, so that a bad text shows.
+class ReadingReceiver : public VFrameworkReceiver {
+public:
+    void keyEvent(const VKeyEventRecord &event) override
+    {
+        sum += uint32_t(event.key) + event.modifiers + event.nativeScanCode + uint32_t(event.text.size());
+        for (const char16_t unit : event.text.utf16())
+            sum += unit;
+    }
+    uint32_t sum = 0;
+};
+
+// Where the sum goes, so that reading the events is not optimised away.
+volatile uint32_t eventSum;
+
+uint32_t bigEndian32(const uint8_t *p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// The length of the keymap file at the front of the input.
+size_t keymapFileSize(const uint8_t *data, size_t size)
+{
+    if (size < HeaderSize)
+        return size;
+    const uint64_t announced = HeaderSize + 12 * uint64_t(bigEndian32(data + 8)) + 6 * uint64_t(bigEndian32(data + 12));
+    return announced < size ? size_t(announced) : size;
+}
+
+bool isKnownAction(VKeyTranslator::KeyAction action)
+{
+    switch (action) {
+    case VKeyTranslator::NoAction:
+    case VKeyTranslator::CapsOff:
+    case VKeyTranslator::CapsOn:
+    case VKeyTranslator::NumOff:
+    case VKeyTranslator::NumOn:
+    case VKeyTranslator::ScrollOff:
+    case VKeyTranslator::ScrollOn:
+    case VKeyTranslator::RebootRequest:
+    case VKeyTranslator::ConsolePrevious:
+    case VKeyTranslator::ConsoleNext:
+        return true;
+    default:
+        return action >= VKeyTranslator::ConsoleSwitch && action <= VKeyTranslator::ConsoleSwitch + 127;
+    }
+}
+
+void consumeQueue()
+{
+    if (VCoreApplication::quitPending())
+        VCoreApplication::exec();
+    VFrameworkQueue::flush();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static const InputFile input;
+    static ReadingReceiver receiver;
+    static const bool registered = (VFrameworkQueue::addReceiver(&receiver), true);
+    (void)registered;
+
+    const size_t fileSize = keymapFileSize(data, size);
+    if (!input.fill(data, fileSize))
+        std::abort();
+    const auto contents = readKeymapFile(input.path);
+
+    VKeyTranslator translator;
+    if (contents)
+        translator.setTables(contents->keymap.get(), int32_t(contents->keymapCount), contents->composeTable.get(),
+                             int32_t(contents->composeCount));
+
+    size_t pos = fileSize;
+    if (pos < size) {
+        const uint8_t state = data[pos++];
+        translator.composeEnabled = state & 0x01;
+        translator.noZap = (state >> 1) & 0x01;
+        translator.languageLock = (state >> 2) & 0x01;
+        for (int lock = 0; lock < 3; ++lock)
+            translator.locks[lock] = (state >> (3 + lock)) & 0x01;
+    }
+
+    for (size_t events = 0; pos + EventSize <= size; pos += EventSize) {
+        const uint16_t keycode = uint16_t(data[pos] | data[pos + 1] << 8);
+        const uint8_t value = data[pos + 2];
+        const VKeyTranslator::KeyAction action = translator.translateKey(keycode, value != 0, value == 2);
+        if (!isKnownAction(action) || translator.composeState < 0 || translator.composeState > 2
+            || translator.locks[0] > 1 || translator.locks[1] > 1 || translator.locks[2] > 1)
+            __builtin_trap();
+        if (VCoreApplication::quitPending() || ++events % EventsPerFlush == 0)
+            consumeQueue();
+    }
+    consumeQueue();
+    eventSum = receiver.sum;
+    return 0;
+}

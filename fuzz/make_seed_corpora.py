@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of fuzz_keymaptext, fuzz_translate, fuzz_pluginkeys
+and fuzz_text into fuzz/corpus/NAME/.
+
+    fuzz/make_seed_corpora.py
+
+The translate seeds start with keymap files of fuzz/corpus/keymapfile/ (see
+make_keymapfile_corpus.py), so that corpus comes first.
+"""
+import os
+import struct
+
+from make_keymapfile_corpus import compose, header, key
+
+CORPUS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
+
+# ---- keymaptext: the text that "vmaptool compile" reads ----
+
+DUMP = (
+    "# .vmap keymap, version 1: 3 keymap records, 1 compose records\n"
+    "key  30 U+0061 0x00000041 none                    Letter          0x0000  # 'a'\n"
+    "key  30 U+0041 0x00000041 Shift                   Letter          0x0000  # 'A'\n"
+    "key  40 U+0027 0x01001251 AltGr                   DeadKey         0x0000  # '''\n"
+    "compose U+0027 U+0061 U+00E1  # ' a -> \u00e1\n"
+)
+
+KEYMAPTEXT = {
+    "dump.txt": DUMP,
+    "hand-written.txt": (
+        "key  42 none   0x01000020  none          Modifier 0x0001\n"
+        "key  14 none   0x01000000  Control+Alt   SystemKey 0x0300\n"
+        "key 250 U+20AC 0xffffffff  ShiftExtraA+ControlExtraB  Letter+0x40+0x80  0xffff\n"
+        "\tkey 30 U+61 65 none Letter 0\r\n"
+        "compose U+0027 U+0041 none\n"
+    ),
+    "bad-line.txt": DUMP.splitlines(keepends=True)[1] + "key 30 U+0061 0x41 none Letter\n",
+    "bad-values.txt": "key 70000 U+12345 0x100000000 Shift+ Meta 0x10000\n",
+    "unknown-record.txt": "keys 30 U+0061 0x41 none Letter 0\n",
+    "comments-only.txt": "# nothing but a comment\n\n   \n",
+    "empty.txt": "",
+}
+
+# ---- translate: a keymap file, a state byte, key events ----
+
+COMPOSE, NO_ZAP, LANGUAGE_LOCK, CAPS, NUM, SCROLL = 0x01, 0x02, 0x04, 0x08, 0x10, 0x20
+PRESS, RELEASE, REPEAT = 1, 0, 2
+
+
+def events(*pairs):
+    return b"".join(struct.pack("<HB", code, value) for code, value in pairs)
+
+
+def tap(code):
+    return [(code, PRESS), (code, RELEASE)]
+
+
+def chord(*codes):
+    return [(c, PRESS) for c in codes] + [(c, RELEASE) for c in reversed(codes)]
+
+
+KEY_BACKSPACE, KEY_TAB, KEY_A, KEY_APOSTROPHE, KEY_LEFTSHIFT = 14, 15, 30, 40, 42
+KEY_LEFTCTRL, KEY_LEFTALT, KEY_CAPSLOCK, KEY_F1, KEY_NUMLOCK, KEY_KP7, KEY_RIGHTALT = 29, 56, 58, 59, 69, 71, 100
+
+TYPING = events(
+    *tap(KEY_A), (KEY_A, PRESS), (KEY_A, REPEAT), (KEY_A, RELEASE),
+    *chord(KEY_LEFTSHIFT, KEY_A), *tap(KEY_CAPSLOCK), *tap(KEY_A), *tap(KEY_CAPSLOCK),
+    *chord(KEY_LEFTSHIFT, KEY_TAB), *tap(KEY_NUMLOCK), *tap(KEY_KP7), *tap(KEY_NUMLOCK), *tap(KEY_KP7),
+    *tap(KEY_RIGHTALT), *tap(KEY_APOSTROPHE), *tap(KEY_A), *chord(KEY_LEFTALT, KEY_F1),
+    *chord(KEY_LEFTCTRL, KEY_LEFTALT, KEY_BACKSPACE), *tap(KEY_A), *tap(0xffff),
+)
+
+# A keymap of its own for dead keys, compose and zap without modifiers.
+SMALL_KEYMAP = [
+    key(KEY_A, 0x61, 0x41, 0, 0x02),
+    key(KEY_A, 0x41, 0x41, 0x01, 0x02),
+    key(KEY_LEFTSHIFT, 0xFFFF, 0x01000020, 0, 0x04, 0x01),
+    key(KEY_APOSTROPHE, 0x27, 0x01001251, 0, 0x01),
+    key(KEY_RIGHTALT, 0xFFFF, 0x01001120),
+    key(KEY_BACKSPACE, 0xFFFF, 0x01000003, 0, 0x08, 0x0300),
+    key(KEY_F1, 0xFFFF, 0x01000030, 0, 0x08, 0x0101),
+]
+SMALL_COMPOSE = [compose(0x27, 0x61, 0xE1), compose(0x61, 0x61, 0xE6)]
+SMALL = header(len(SMALL_KEYMAP), len(SMALL_COMPOSE)) + b"".join(SMALL_KEYMAP) + b"".join(SMALL_COMPOSE)
+COMPOSING = events(
+    *tap(KEY_APOSTROPHE), *tap(KEY_A), *tap(KEY_APOSTROPHE), *tap(KEY_APOSTROPHE), *tap(KEY_RIGHTALT),
+    *tap(KEY_A), *tap(KEY_A), *tap(KEY_APOSTROPHE), *chord(KEY_LEFTSHIFT, KEY_A), *tap(KEY_F1), *tap(KEY_BACKSPACE),
+)
+
+
+def keymapfile(name):
+    with open(os.path.join(CORPUS, "keymapfile", name), "rb") as f:
+        return f.read()
+
+
+def translate_seeds():
+    builtin = keymapfile("builtin.vmap")
+    smallest = keymapfile("smallest.vmap")
+    return {
+        "builtin-typing": builtin + bytes([0]) + TYPING,
+        "builtin-locks-no-zap": builtin + bytes([COMPOSE | NO_ZAP | LANGUAGE_LOCK | CAPS | NUM | SCROLL]) + TYPING,
+        "smallest-typing": smallest + bytes([CAPS]) + events(*tap(KEY_A), (KEY_A, REPEAT), *tap(KEY_A + 1)),
+        "small-composing": SMALL + bytes([COMPOSE]) + COMPOSING,
+        "small-no-compose-no-zap": SMALL + bytes([NO_ZAP]) + COMPOSING,
+        "refused-file": keymapfile("little-endian-magic.vmap") + bytes([0]) + TYPING[:30],
+    }
+
+
+# ---- pluginkeys: a plugin module's JSON metadata ----
+
+PLUGINKEYS = {
+    "keys.json": '{"Keys": ["EvdevKeyboard"]}',
+    "nested.json": (
+        '{ "MetaData": {"a": [1, -2.5e3, true, false, null, {"b": []}], "c": {}},\n'
+        '  "Keys": ["EvdevKeyboard", "evdevkeyboard", "\\u00e9\\ud83d\\ude00\\n\\"\\\\\\/"],\n'
+        '  "Other": "x" }\n'
+    ),
+    "empty-keys.json": '{"Keys": []}',
+    "no-keys.json": '{"IID": "org.vesk.generic", "MetaData": {"Keys": ["inner"]}}',
+    "keys-not-texts.json": '{"Keys": ["a", 1]}',
+    "bad-json.json": '{"Keys": ["EvdevKeyboard",]',
+    "trailing.json": '{"Keys": ["a"]} x',
+    "deep.json": '{"a": ' + "[" * 40 + "]" * 40 + ', "Keys": ["a"]}',
+}
+
+# ---- text: outside text (paths, device parameters) ----
+
+TEXT = {
+    "parameters": b"/dev/input/event0:keymap=/a.vmap:grab=1",
+    "numbers": b"repeat-delay=+250:repeat-rate=-2147483648:2147483648::007",
+    "invalid-utf8": b"/dev/input/\xff\xfe\x80event\xc0\xaf\xe0\x80\x80\xf5\x80",
+    "surrogates": b"\xed\xa0\x80\xed\xb0\x80:\xed\xb2\x80:\xf0\x9f\x98\x80:\xf4\x90\x80\x80",
+    "cut-sequences": b"\xe2\x82:\xf0\x9f\x98:\xc3",
+    "caseless-halves": "Grab=\u00c9\u03a3\u0416\u212a:grab=\u00e9\u03c3\u0436k:".encode(),
+}
+
+
+def write(name, seeds):
+    folder = os.path.join(CORPUS, name)
+    os.makedirs(folder, exist_ok=True)
+    for file, data in seeds.items():
+        with open(os.path.join(folder, file), "wb") as f:
+            f.write(data.encode() if isinstance(data, str) else data)
+
+
+def main():
+    write("keymaptext", KEYMAPTEXT)
+    write("translate", translate_seeds())
+    write("pluginkeys", PLUGINKEYS)
+    write("text", TEXT)
+
+
+if __name__ == "__main__":
+    main()
