@@ -8,9 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 
+#include "fuzz_input_file.h"
 #include "vkeymapfile.h"
 #include "vlogging.h"
 
@@ -19,37 +18,11 @@ namespace {
 // Where the sums of the tables go, so that reading them is not optimised away.
 volatile uint32_t tableSum;
 
-struct InputFile {
-    InputFile()
-    {
-        fd = memfd_create("keymap-input", MFD_CLOEXEC);
-        if (fd < 0)
-            std::abort();
-        path = VString::fromUtf8("/proc/self/fd/" + std::to_string(fd));
-        vInstallMessageHandler([](VMsgType, const char *, const std::string &) {});
-    }
-    bool fill(const uint8_t *data, size_t size) const
-    {
-        if (ftruncate(fd, 0) != 0)
-            return false;
-        size_t done = 0;
-        while (done < size) {
-            const ssize_t n = pwrite(fd, data + done, size - done, off_t(done));
-            if (n <= 0)
-                return false;
-            done += size_t(n);
-        }
-        return true;
-    }
-    int fd = -1;
-    VString path;
-};
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const InputFile input;
+    static const FuzzInputFile input;
     if (!input.fill(data, size))
         std::abort();
     if (const auto contents = readKeymapFile(input.path)) {

@@ -15,9 +15,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 
+#include "fuzz_input_file.h"
 #include "vcoreapplication.h"
 #include "vframeworkqueue.h"
 #include "vkeymapfile.h"
@@ -30,32 +29,6 @@ constexpr size_t HeaderSize = 16;
 constexpr size_t EventSize = 3;
 // Key events between two hand-overs of the framework queue.
 constexpr size_t EventsPerFlush = 32;
-
-struct InputFile {
-    InputFile()
-    {
-        fd = memfd_create("keymap-input", MFD_CLOEXEC);
-        if (fd < 0)
-            std::abort();
-        path = VString::fromUtf8("/proc/self/fd/" + std::to_string(fd));
-        vInstallMessageHandler([](VMsgType, const char *, const std::string &) {});
-    }
-    bool fill(const uint8_t *data, size_t size) const
-    {
-        if (ftruncate(fd, 0) != 0)
-            return false;
-        size_t done = 0;
-        while (done < size) {
-            const ssize_t n = pwrite(fd, data + done, size - done, off_t(done));
-            if (n <= 0)
-                return false;
-            done += size_t(n);
-        }
-        return true;
-    }
-    int fd = -1;
-    VString path;
-};
 
 // Reads every key event handed to the framework, so that a bad text shows.
 class ReadingReceiver : public VFrameworkReceiver {
@@ -116,7 +89,7 @@ void consumeQueue()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const InputFile input;
+    static const FuzzInputFile input;
     static ReadingReceiver receiver;
     static const bool registered = (VFrameworkQueue::addReceiver(&receiver), true);
     (void)registered;
