@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "keymap_text.h"
+#include "vkeymaptext.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

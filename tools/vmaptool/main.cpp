@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "keymap_text.h"
+#include "vkeymaptext.h"
 #include "vkeymap.h"
 #include "vkeymapfile.h"
 #include "vstring.h"

@@ -1,4 +1,4 @@
-#include "keymap_text.h"
+#include "vkeymaptext.h"
 
 #include <cinttypes>
 #include <cstdio>
