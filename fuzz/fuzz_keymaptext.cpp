@@ -5,28 +5,27 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "keymap_text.h"
+#include "vkeymaptext.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::string_view text(reinterpret_cast<const char *>(data), size);
-    KeymapTables tables;
     std::string error;
-    if (!parseKeymapText(text, &tables, &error)) {
+    const std::optional<VKeymapTables> tables = parseKeymapText(text, error);
+    if (!tables) {
         // A refusal always says why, so that the tool can tell the user.
         if (error.empty())
             __builtin_trap();
         return 0;
     }
-    const std::string dumped = formatKeymapText(tables.keymap.data(), uint32_t(tables.keymap.size()),
-                                                tables.composeTable.data(), uint32_t(tables.composeTable.size()));
-    KeymapTables again;
+    const std::string dumped = formatKeymapText(tables->keymap, tables->composeTable);
     std::string againError;
-    if (!parseKeymapText(dumped, &again, &againError) || again.keymap != tables.keymap
-        || again.composeTable != tables.composeTable)
+    const std::optional<VKeymapTables> again = parseKeymapText(dumped, againError);
+    if (!again || again->keymap != tables->keymap || again->composeTable != tables->composeTable)
         __builtin_trap();
     return 0;
 }

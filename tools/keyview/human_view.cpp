@@ -85,10 +85,3 @@ void HumanView::finish()
     if (!m_typed.line().isEmpty())
         writeLine("typed: " + jsonString(m_typed.line()));
 }
-
-void HumanView::writeLine(const std::string &line)
-{
-    std::fwrite(line.data(), 1, line.size(), m_out);
-    std::fputc('\n', m_out);
-    std::fflush(m_out);
-}

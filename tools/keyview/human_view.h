@@ -3,14 +3,12 @@
 // with the text typed so far beside each key press that changes it.
 // Modifiers are shown when they differ from the last ones shown (none at first).
 
-#include <cstdio>
-
+#include "line_view.h"
 #include "typed_text.h"
-#include "vframeworkqueue.h"
 
-class HumanView : public VFrameworkReceiver {
+class HumanView : public LineView {
 public:
-    explicit HumanView(std::FILE *out) : m_out(out) {}
+    explicit HumanView(std::FILE *out) : LineView(out) {}
 
     void keyEvent(const VKeyEventRecord &record) override;
     void keyboardModifiersChanged(uint32_t modifiers) override;
@@ -21,8 +19,6 @@ public:
     void finish();
 
 private:
-    void writeLine(const std::string &line);
-    std::FILE *m_out;
     TypedText m_typed;
     // The translator tells the modifiers before every key event; only changes are shown.
     uint32_t m_shownModifiers = 0;

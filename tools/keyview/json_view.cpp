@@ -35,10 +35,3 @@ void JsonView::quitRequested()
 {
     writeLine("{\"event\":\"quit\"}");
 }
-
-void JsonView::writeLine(const std::string &line)
-{
-    std::fwrite(line.data(), 1, line.size(), m_out);
-    std::fputc('\n', m_out);
-    std::fflush(m_out);
-}

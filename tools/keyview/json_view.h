@@ -8,22 +8,15 @@
 //   {"event":"modifiers","modifiers":33554432}
 //   {"event":"deviceCount","type":2,"count":1}
 //   {"event":"quit"}
-// Each line is flushed as it is written.
 
-#include <cstdio>
+#include "line_view.h"
 
-#include "vframeworkqueue.h"
-
-class JsonView : public VFrameworkReceiver {
+class JsonView : public LineView {
 public:
-    explicit JsonView(std::FILE *out) : m_out(out) {}
+    explicit JsonView(std::FILE *out) : LineView(out) {}
 
     void keyEvent(const VKeyEventRecord &record) override;
     void keyboardModifiersChanged(uint32_t modifiers) override;
     void deviceCountChanged(int type, int count) override;
     void quitRequested() override;
-
-private:
-    void writeLine(const std::string &line);
-    std::FILE *m_out;
 };

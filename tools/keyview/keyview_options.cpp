@@ -53,16 +53,25 @@ std::optional<int> positiveMilliseconds(std::string_view text)
     return value;
 }
 
-// Matches "NAME VALUE" (the value taken from the next argument) and
-// "NAME=VALUE"; names may be written with one dash or two.
-bool takeValue(std::string_view argument, std::string_view name, int argc, char **argv, int &index,
-               std::string &value, std::string &error)
+// The option in "-OPTION" or "--OPTION" (options may be written with one dash
+// or two); empty for an argument that is no option.
+std::string_view optionOf(std::string_view argument)
 {
     if (argument.starts_with("--"))
-        argument.remove_prefix(1);
-    if (!argument.starts_with("-") || !argument.substr(1).starts_with(name))
+        return argument.substr(2);
+    if (argument.starts_with("-"))
+        return argument.substr(1);
+    return {};
+}
+
+// Matches the option NAME with its value, "NAME VALUE" (the value taken from
+// the next argument) or "NAME=VALUE".
+bool takeValue(std::string_view option, std::string_view name, int argc, char **argv, int &index,
+               std::string &value, std::string &error)
+{
+    if (!option.starts_with(name))
         return false;
-    const std::string_view rest = argument.substr(1 + name.size());
+    const std::string_view rest = option.substr(name.size());
     if (rest.starts_with("=")) {
         value = std::string(rest.substr(1));
         return true;
@@ -85,18 +94,19 @@ ParsedOptions parseKeyviewOptions(int argc, char **argv)
     KeyviewOptions &options = parsed.options;
     for (int i = 1; i < argc && parsed.error.empty(); ++i) {
         const std::string_view argument = argv[i];
+        const std::string_view option = optionOf(argument);
         std::string value;
-        if (argument == "-h" || argument == "--help" || argument == "-help") {
+        if (argument == "-h" || option == "help") {
             options.help = true;
-        } else if (argument == "--json" || argument == "-json") {
+        } else if (option == "json") {
             options.json = true;
-        } else if (argument == "--debug" || argument == "-debug") {
+        } else if (option == "debug") {
             options.debug = true;
-        } else if (takeValue(argument, "plugin", argc, argv, i, value, parsed.error)) {
+        } else if (takeValue(option, "plugin", argc, argv, i, value, parsed.error)) {
             if (parsed.error.empty() && value.empty())
                 parsed.error = "option -plugin needs a plugin key";
             options.plugins.push_back(value);
-        } else if (takeValue(argument, "exit-after", argc, argv, i, value, parsed.error)) {
+        } else if (takeValue(option, "exit-after", argc, argv, i, value, parsed.error)) {
             if (!parsed.error.empty())
                 break;
             options.exitAfterMs = positiveMilliseconds(value);

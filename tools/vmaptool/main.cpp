@@ -5,10 +5,11 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 
-#include "keymap_text.h"
+#include "vkeymaptext.h"
 #include "vkeymap.h"
 #include "vkeymapfile.h"
 #include "vstring.h"
@@ -40,8 +41,8 @@ int dump(const char *path)
     const auto contents = readKeymapFile(localPath(path));
     if (!contents)
         return 1;
-    std::cout << formatKeymapText(contents->keymap.get(), contents->keymapCount, contents->composeTable.get(),
-                                  contents->composeCount);
+    std::cout << formatKeymapText({contents->keymap.get(), contents->keymapCount},
+                                  {contents->composeTable.get(), contents->composeCount});
     return std::cout.flush() ? 0 : 1;
 }
 
@@ -62,14 +63,14 @@ int compile(const char *in, const char *out)
     }
     std::ostringstream text;
     text << input.rdbuf();
-    KeymapTables tables;
     std::string error;
-    if (!parseKeymapText(text.str(), &tables, &error)) {
+    const std::optional<VKeymapTables> tables = parseKeymapText(text.str(), error);
+    if (!tables) {
         std::cerr << in << ":" << error << '\n';
         return 1;
     }
-    return writeKeymapFile(localPath(out), tables.keymap.data(), uint32_t(tables.keymap.size()),
-                           tables.composeTable.data(), uint32_t(tables.composeTable.size()))
+    return writeKeymapFile(localPath(out), tables->keymap.data(), uint32_t(tables->keymap.size()),
+                           tables->composeTable.data(), uint32_t(tables->composeTable.size()))
                ? 0
                : 1;
 }

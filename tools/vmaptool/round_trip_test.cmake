@@ -1,19 +1,26 @@
 # Run by ctest: vmaptool's text must carry every bit of a keymap file.
-#   -DVMAPTOOL=<vmaptool> -DWORK=<scratch folder> -DSOURCE=<tools/vmaptool>
+#   -DVMAPTOOL=<vmaptool> -DWORK=<scratch folder> -DEDITED=<a hand-edited keymap text>
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
+# run(ARGUMENTS... [OUTPUT file]): vmaptool must succeed; OUTPUT takes what it prints.
 function(run)
-  execute_process(COMMAND ${VMAPTOOL} ${ARGN} RESULT_VARIABLE status ERROR_VARIABLE err)
+  cmake_parse_arguments(RUN "" "OUTPUT" "" ${ARGN})
+  set(output)
+  if(RUN_OUTPUT)
+    set(output OUTPUT_FILE ${RUN_OUTPUT})
+  endif()
+  execute_process(COMMAND ${VMAPTOOL} ${RUN_UNPARSED_ARGUMENTS} ${output} RESULT_VARIABLE status ERROR_VARIABLE err)
   if(NOT status EQUAL 0)
-    message(FATAL_ERROR "vmaptool ${ARGN} failed (${status}): ${err}")
+    list(JOIN RUN_UNPARSED_ARGUMENTS " " arguments)
+    message(FATAL_ERROR "vmaptool ${arguments} failed (${status}): ${err}")
   endif()
 endfunction()
 
-function(dump_to file text)
-  execute_process(COMMAND ${VMAPTOOL} dump ${file} OUTPUT_FILE ${text} RESULT_VARIABLE status ERROR_VARIABLE err)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "vmaptool dump ${file} failed (${status}): ${err}")
+function(expect_size file bytes)
+  file(SIZE ${file} size)
+  if(NOT size EQUAL bytes)
+    message(FATAL_ERROR "${file} has ${size} bytes, not ${bytes}")
   endif()
 endfunction()
 
@@ -26,28 +33,22 @@ endfunction()
 
 # The built-in tables: file, text, file again.
 run(builtin ${WORK}/builtin.vmap)
-file(SIZE ${WORK}/builtin.vmap size)
-if(NOT size EQUAL 8242)
-  message(FATAL_ERROR "builtin.vmap has ${size} bytes, not 8242")
-endif()
-dump_to(${WORK}/builtin.vmap ${WORK}/builtin.txt)
+expect_size(${WORK}/builtin.vmap 8242)  # 16 + 612 * 12 + 147 * 6
+run(dump ${WORK}/builtin.vmap OUTPUT ${WORK}/builtin.txt)
 run(compile ${WORK}/builtin.txt ${WORK}/builtin-again.vmap)
 expect_same(${WORK}/builtin.vmap ${WORK}/builtin-again.vmap)
 
 # A hand-edited text with every kind of field compiles, and its dump compiles to the same bytes.
-run(compile ${SOURCE}/../../tests/data/keymaps/edited.txt ${WORK}/edited.vmap)
-file(SIZE ${WORK}/edited.vmap size)
-if(NOT size EQUAL 100)  # 16 + 6 * 12 + 2 * 6
-  message(FATAL_ERROR "edited.vmap has ${size} bytes, not 100")
-endif()
-dump_to(${WORK}/edited.vmap ${WORK}/edited-dump.txt)
+run(compile ${EDITED} ${WORK}/edited.vmap)
+expect_size(${WORK}/edited.vmap 100)  # 16 + 6 * 12 + 2 * 6
+run(dump ${WORK}/edited.vmap OUTPUT ${WORK}/edited-dump.txt)
 run(compile ${WORK}/edited-dump.txt ${WORK}/edited-again.vmap)
 expect_same(${WORK}/edited.vmap ${WORK}/edited-again.vmap)
 file(READ ${WORK}/edited-dump.txt text)
+string(REGEX REPLACE " +" " " squeezed "${text}")
 foreach(expected "key 250 U+20AC 0xffffffff ShiftExtraA+ControlExtraB Letter+0xc0"
                  "key  14 none   0x01000000 Control+Alt   SystemKey       0x0300  # zap"
                  "compose U+0027 U+0041 none")
-  string(REGEX REPLACE " +" " " squeezed "${text}")
   string(REGEX REPLACE " +" " " wanted "${expected}")
   string(FIND "${squeezed}" "${wanted}" at)
   if(at EQUAL -1)

@@ -1,0 +1,37 @@
+#pragma once
+// The names that the keymap text gives to modifier bits and record flags, in
+// the order they are written; shared by the writer and the reader of the text.
+
+#include <cstdint>
+
+#include "vkeymap.h"
+
+namespace VKeymapText {
+
+struct BitName {
+    uint8_t bit;
+    const char *name;
+};
+
+inline constexpr BitName ModifierNames[] = {
+    {VKeymap::ModShiftBit, "Shift"},
+    {VKeymap::ModAltGrBit, "AltGr"},
+    {VKeymap::ModControlBit, "Control"},
+    {VKeymap::ModAltBit, "Alt"},
+    {VKeymap::ModShiftExtraBitA, "ShiftExtraA"},
+    {VKeymap::ModShiftExtraBitB, "ShiftExtraB"},
+    {VKeymap::ModControlExtraBitA, "ControlExtraA"},
+    {VKeymap::ModControlExtraBitB, "ControlExtraB"},
+};
+
+inline constexpr BitName FlagNames[] = {
+    {VKeymap::DeadKey, "DeadKey"},
+    {VKeymap::Letter, "Letter"},
+    {VKeymap::Modifier, "Modifier"},
+    {VKeymap::SystemKey, "SystemKey"},
+};
+
+// The word for no bits and for no character.
+inline constexpr const char *None = "none";
+
+} // namespace VKeymapText
