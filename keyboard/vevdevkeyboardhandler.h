@@ -18,6 +18,7 @@
 class VSocketNotifier;
 
 class VEvdevKeyboardHandler : public VObject, public VKeyTranslator {
+    V_OBJECT(VEvdevKeyboardHandler, VObject)
 public:
     // Takes over the descriptor in fd and sets fd to -1.
     VEvdevKeyboardHandler(const VString &devicePath, int &fd, bool disableZap, bool enableCompose,

@@ -18,6 +18,7 @@ class VDeviceDiscovery;
 class VEvdevKeyboardHandler;
 
 class VEvdevKeyboardManager : public VObject {
+    V_OBJECT(VEvdevKeyboardManager, VObject)
 public:
     // specification: the framework's parameter string, replaced as a whole by
     // VESK_NYX_EVDEV_KEYBOARD_PARAMETERS when that is set and not empty.

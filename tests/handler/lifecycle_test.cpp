@@ -26,6 +26,7 @@ TEST_F(HandlerTest, ConstructionInstallsBuiltinTablesAndWatchesTheDevice)
     EXPECT_EQ(handler->composeTableSize(), 147);
     EXPECT_EQ(keyboard.ioctlCount(EVIOCGLED(2)), 1);
     EXPECT_EQ(handler->objectName(), "LinuxInput Keyboard Handler");
+    EXPECT_STREQ(handler->metaObject()->className, "VEvdevKeyboardHandler");
     EXPECT_EQ(handler->devicePath(), VString(keyboard.path()));
     EXPECT_GE(handler->fd(), 0);
     ASSERT_NE(handler->notifier(), nullptr);
