@@ -78,6 +78,17 @@ bool isKnownAction(VKeyTranslator::KeyAction action)
     }
 }
 
+bool isKnownComposeState(VKeyState::ComposeState state)
+{
+    switch (state) {
+    case VKeyState::ComposeState::Idle:
+    case VKeyState::ComposeState::DeadKeyPending:
+    case VKeyState::ComposeState::ComposeKeyPressed:
+        return true;
+    }
+    return false;
+}
+
 void consumeQueue()
 {
     if (VCoreApplication::quitPending())
@@ -106,20 +117,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     size_t pos = fileSize;
     if (pos < size) {
-        const uint8_t state = data[pos++];
-        translator.composeEnabled = state & 0x01;
-        translator.noZap = (state >> 1) & 0x01;
-        translator.languageLock = (state >> 2) & 0x01;
-        for (int lock = 0; lock < 3; ++lock)
-            translator.locks[lock] = (state >> (3 + lock)) & 0x01;
+        const uint8_t bits = data[pos++];
+        const auto bit = [bits](int n) { return ((bits >> n) & 1) != 0; };
+        VKeyState::Locks locks;
+        for (const VKeyState::Lock lock : {VKeyState::Lock::Caps, VKeyState::Lock::Num, VKeyState::Lock::Scroll})
+            locks[lock] = bit(3 + int(lock));
+        translator.keyState = {
+            .locks = locks,
+            .languageLock = bit(2),
+            .noZap = bit(1),
+            .composeEnabled = bit(0),
+        };
     }
 
     for (size_t events = 0; pos + EventSize <= size; pos += EventSize) {
         const uint16_t keycode = uint16_t(data[pos] | data[pos + 1] << 8);
         const uint8_t value = data[pos + 2];
         const VKeyTranslator::KeyAction action = translator.translateKey(keycode, value != 0, value == 2);
-        if (!isKnownAction(action) || translator.composeState < 0 || translator.composeState > 2
-            || translator.locks[0] > 1 || translator.locks[1] > 1 || translator.locks[2] > 1)
+        if (!isKnownAction(action) || !isKnownComposeState(translator.keyState.composeState))
             __builtin_trap();
         if (VCoreApplication::quitPending() || ++events % EventsPerFlush == 0)
             consumeQueue();

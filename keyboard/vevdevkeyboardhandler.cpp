@@ -17,7 +17,7 @@ static_assert(sizeof(input_event) == 24, "the handler reads 24-byte event record
 
 namespace {
 
-constexpr uint16_t NoDeadKey = VKeymap::NoCharacter;
+using Lock = VKeyState::Lock;
 
 struct LedSwitch {
     int led;
@@ -42,21 +42,16 @@ constexpr LedSwitch ledSwitchFor(VKeyTranslator::KeyAction action)
 
 VEvdevKeyboardHandler::VEvdevKeyboardHandler(const VString &devicePath, int &fd, bool disableZap,
                                              bool enableCompose, const VString &keymapFile)
-    : VObject(nullptr), m_devicePath(devicePath), m_fd(fd)
+    : VObject(nullptr),
+      VKeyTranslator({.noZap = disableZap, .composeEnabled = enableCompose}),
+      m_devicePath(devicePath),
+      m_fd(fd)
 {
     fd = -1;
-    modifierState = 0;
-    deadUnicode = NoDeadKey;
-    languageLock = 0;
-    noZap = disableZap;
-    composeEnabled = enableCompose;
-    composeState = 0;
-    setTables(nullptr, 0, nullptr, 0);
 
     vCDebug(inputCategory()) << "Create keyboard handler with for device" << m_devicePath;
     setObjectName("LinuxInput Keyboard Handler");
 
-    locks[0] = locks[1] = locks[2] = 0;
     if (keymapFile.isEmpty() || !loadKeymapFile(keymapFile))
         restoreBuiltinKeymap();
 
@@ -86,30 +81,28 @@ void VEvdevKeyboardHandler::restoreBuiltinKeymap()
     vCDebug(inputCategory()) << "Unload current keymap and restore built-in";
 
     // Point the translator at the built-in tables before the loaded ones go.
-    setTables(VKeymap::builtinKeymap, VKeymap::BuiltinKeymapSize, VKeymap::builtinComposeTable,
-              VKeymap::BuiltinComposeTableSize);
+    useBuiltinTables();
     m_loadedKeymap.reset();
     m_loadedCompose.reset();
 
-    deadUnicode = NoDeadKey;
-    modifierState = 0;
-    locks[0] = locks[1] = locks[2] = 0;
-    composeState = 0;
-
+    // The tables start from an idle key state with the two options kept and
+    // the locks as the LEDs show them.
+    keyState = {.noZap = keyState.noZap, .composeEnabled = keyState.composeEnabled};
+    VKeyState::Locks &locks = keyState.locks;
     uint8_t ledBits[2] = {0, 0};
     if (::ioctl(m_fd, EVIOCGLED(sizeof ledBits), ledBits) >= 0) {
-        const auto lit = [&](int led) -> uint8_t { return (ledBits[led / 8] >> (led % 8)) & 1; };
-        locks[0] = lit(LED_CAPSL);
-        locks[1] = lit(LED_NUML);
-        locks[2] = lit(LED_SCROLLL);
-        vCDebugF(inputCategory(), "numlock=%d , capslock=%d, scrolllock=%d", locks[1], locks[0], locks[2]);
+        const auto lit = [&](int led) -> bool { return (ledBits[led / 8] >> (led % 8)) & 1; };
+        locks[Lock::Caps] = lit(LED_CAPSL);
+        locks[Lock::Num] = lit(LED_NUML);
+        locks[Lock::Scroll] = lit(LED_SCROLLL);
+        vCDebugF(inputCategory(), "numlock=%d , capslock=%d, scrolllock=%d", int(locks[Lock::Num]),
+                 int(locks[Lock::Caps]), int(locks[Lock::Scroll]));
     } else {
         vWarning("evdevkeyboard: Failed to query led states");
         switchLed(LED_NUML, false);
         switchLed(LED_CAPSL, false);
         switchLed(LED_SCROLLL, false);
     }
-    languageLock = 0;
 }
 
 bool VEvdevKeyboardHandler::loadKeymapFile(const VString &path)
@@ -123,7 +116,7 @@ bool VEvdevKeyboardHandler::loadKeymapFile(const VString &path)
     restoreBuiltinKeymap();
     m_loadedKeymap = std::move(contents->keymap);
     m_loadedCompose = std::move(contents->composeTable);
-    composeEnabled = 1;
+    keyState.composeEnabled = true;
     setTables(m_loadedKeymap.get(), int32_t(contents->keymapCount), m_loadedCompose.get(),
               m_loadedCompose ? int32_t(contents->composeCount) : 0);
     return true;
@@ -149,7 +142,7 @@ void VEvdevKeyboardHandler::switchLed(int led, bool on)
 
 void VEvdevKeyboardHandler::toggleLanguageLock()
 {
-    languageLock = !languageLock;
+    keyState.languageLock = !keyState.languageLock;
 }
 
 void VEvdevKeyboardHandler::readEvents()

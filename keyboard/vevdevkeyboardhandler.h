@@ -2,8 +2,10 @@
 // VEvdevKeyboardHandler: one open keyboard event device.
 //
 // Owns the device's descriptor, the read notifier on it and the tables of a
-// loaded keymap file; holds the key state (through VKeyTranslator) and keeps
-// the lock LEDs in step with it.
+// loaded keymap file; translates what it reads through VKeyTranslator, whose
+// key state (keyState) it sets up and resets whenever it installs tables, and
+// keeps the lock LEDs in step with the locks. openKeyboard() reads the options
+// of a parameter string (VKeyboardOptions) and opens the device.
 
 #include <array>
 #include <cstddef>
@@ -18,6 +20,7 @@
 class VSocketNotifier;
 
 class VEvdevKeyboardHandler : public VObject, public VKeyTranslator {
+    V_OBJECT(VEvdevKeyboardHandler, VObject)
 public:
     // Takes over the descriptor in fd and sets fd to -1.
     VEvdevKeyboardHandler(const VString &devicePath, int &fd, bool disableZap, bool enableCompose,
@@ -28,6 +31,8 @@ public:
     static std::unique_ptr<VEvdevKeyboardHandler> openKeyboard(const VString &devicePath, const VString &specification,
                                                                const VString &defaultKeymapFile);
 
+    // Each installs tables and starts from an idle key state with the locks
+    // read from the LEDs; the two options stay, and a loaded file turns compose on.
     void restoreBuiltinKeymap();
     bool loadKeymapFile(const VString &path);
     void switchLed(int led, bool on);

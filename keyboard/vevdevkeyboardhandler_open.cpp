@@ -1,5 +1,5 @@
-// openKeyboard: the handler options of the parameter string, and the opening
-// of the device with its grab and auto-repeat settings.
+// openKeyboard: the opening of the device with the grab and auto-repeat
+// settings of the parameter string's handler options.
 
 #include "vevdevkeyboardhandler.h"
 
@@ -13,46 +13,10 @@
 #include <cstring>
 
 #include "vinputlogging.h"
+#include "vkeyboardoptions.h"
 #include "vlogging.h"
 
 namespace {
-
-struct KeyboardOptions {
-    VString keymapFile;
-    bool disableZap = false;
-    bool enableCompose = false;
-    int32_t repeatDelay = 400;
-    int32_t repeatRate = 80;
-    int32_t grab = 0;
-};
-
-// Elements are taken in order, later ones overriding earlier ones; the flags
-// can only be set. Values that are not decimal integers read as 0.
-KeyboardOptions parseOptions(const VString &specification, const VString &defaultKeymapFile)
-{
-    static const VString keymapPrefix("keymap=");
-    static const VString repeatDelayPrefix("repeat-delay=");
-    static const VString repeatRatePrefix("repeat-rate=");
-    static const VString grabPrefix("grab=");
-
-    KeyboardOptions options;
-    options.keymapFile = defaultKeymapFile;
-    for (const VString &element : specification.split(u':')) {
-        if (element.startsWith(keymapPrefix))
-            options.keymapFile = element.mid(keymapPrefix.size());
-        else if (element == "disable-zap")
-            options.disableZap = true;
-        else if (element == "enable-compose")
-            options.enableCompose = true;
-        else if (element.startsWith(repeatDelayPrefix))
-            options.repeatDelay = element.mid(repeatDelayPrefix.size()).toInt();
-        else if (element.startsWith(repeatRatePrefix))
-            options.repeatRate = element.mid(repeatRatePrefix.size()).toInt();
-        else if (element.startsWith(grabPrefix))
-            options.grab = element.mid(grabPrefix.size()).toInt();
-    }
-    return options;
-}
 
 int openRetrying(const char *path)
 {
@@ -79,7 +43,7 @@ std::unique_ptr<VEvdevKeyboardHandler> VEvdevKeyboardHandler::openKeyboard(const
 {
     vCDebug(inputCategory()) << "Try to create keyboard handler for" << devicePath << specification;
 
-    const KeyboardOptions options = parseOptions(specification, defaultKeymapFile);
+    const VKeyboardOptions options = parseKeyboardOptions(specification, defaultKeymapFile);
 
     vCDebug(inputCategory()) << "Opening keyboard at" << devicePath;
 

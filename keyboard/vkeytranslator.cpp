@@ -1,7 +1,7 @@
 #include "vkeytranslator.h"
 
-#include <algorithm>
 #include <array>
+#include <optional>
 
 #include "vcoreapplication.h"
 #include "vguiapplication_p.h"
@@ -12,10 +12,10 @@
 #include "vwindowsysteminterface.h"
 
 using namespace VKeymap;
+using ComposeState = VKeyState::ComposeState;
+using Lock = VKeyState::Lock;
 
 namespace {
-
-constexpr uint32_t KeyLockFirst = Vt::Key_CapsLock;  // Caps, Num and Scroll Lock in a row
 
 // The framework flags that the modifier bits stand for; AltGr has none.
 constexpr uint32_t modifierFlags(uint8_t bits)
@@ -41,6 +41,27 @@ constexpr auto modifierFlagsTable = [] {
 uint32_t frameworkModifiers(uint8_t bits)
 {
     return modifierFlagsTable[bits];
+}
+
+// The lock a framework key code stands for, if any: Caps, Num and Scroll Lock
+// have consecutive codes in the order of Lock.
+std::optional<Lock> lockOfKey(uint32_t key)
+{
+    if (key < Vt::Key_CapsLock || key > Vt::Key_ScrollLock)
+        return std::nullopt;
+    return Lock(key - Vt::Key_CapsLock);
+}
+
+// Flips a lock and tells which way it went.
+VKeyTranslator::KeyAction flipLock(VKeyState::Locks &locks, Lock lock)
+{
+    static constexpr VKeyTranslator::KeyAction offAction[] = {VKeyTranslator::CapsOff, VKeyTranslator::NumOff,
+                                                              VKeyTranslator::ScrollOff};
+    static constexpr VKeyTranslator::KeyAction onAction[] = {VKeyTranslator::CapsOn, VKeyTranslator::NumOn,
+                                                             VKeyTranslator::ScrollOn};
+    const bool wasOn = locks[lock];
+    locks[lock] = !wasOn;
+    return wasOn ? offAction[size_t(lock)] : onAction[size_t(lock)];
 }
 
 // What a keypad digit or decimal point stands for while Num Lock is off; 0 for other keys.
@@ -80,100 +101,34 @@ VKeyTranslator::KeyAction systemRequest(uint16_t special)
 
 } // namespace
 
-VKeyTranslator::VKeyTranslator()
-    : m_trace(&keymapCategory()), m_inputDeviceManager(VGuiApplicationPrivate::inputDeviceManager())
+VKeyTranslator::VKeyTranslator(const VKeyState &state)
+    : keyState(state),
+      m_trace(&keymapCategory()),
+      m_inputDeviceManager(VGuiApplicationPrivate::inputDeviceManager()),
+      m_index(&VKeymapIndex::builtin()),
+      m_compose(builtinComposeTable, BuiltinComposeTableSize)
 {
-    setTables(builtinKeymap, BuiltinKeymapSize, builtinComposeTable, BuiltinComposeTableSize);
+}
+
+void VKeyTranslator::useBuiltinTables()
+{
+    m_index = &VKeymapIndex::builtin();
+    m_otherIndex.reset();
+    m_compose = VKeyCompose(builtinComposeTable, BuiltinComposeTableSize);
 }
 
 void VKeyTranslator::setTables(const KeymapEntry *keymap, int32_t keymapSize, const ComposeEntry *composeTable,
                                int32_t composeTableSize)
 {
-    m_keymap = keymap;
-    m_keymapSize = keymapSize;
-    m_composeTable = composeTable;
-    m_composeTableSize = composeTableSize;
-
-    m_keycodeStart.clear();
-    m_recordsByKeycode.clear();
-    if (!keymap || keymapSize <= 0)
-        return;
-
-    // Counting sort by key code; it keeps table order within one key code.
-    uint16_t highest = 0;
-    for (int32_t i = 0; i < keymapSize; ++i)
-        highest = std::max(highest, keymap[i].keycode);
-    m_keycodeStart.assign(size_t(highest) + 2, 0);
-    for (int32_t i = 0; i < keymapSize; ++i)
-        ++m_keycodeStart[size_t(keymap[i].keycode) + 1];
-    for (size_t c = 1; c < m_keycodeStart.size(); ++c)
-        m_keycodeStart[c] += m_keycodeStart[c - 1];
-    m_recordsByKeycode.resize(size_t(keymapSize));
-    std::vector<uint32_t> next(m_keycodeStart.begin(), m_keycodeStart.end() - 1);
-    for (int32_t i = 0; i < keymapSize; ++i)
-        m_recordsByKeycode[next[keymap[i].keycode]++] = uint32_t(i);
+    m_index = &m_otherIndex.emplace(keymap, keymapSize);
+    m_compose = VKeyCompose(composeTable, composeTableSize);
 }
 
-// Inlined into translateKey(): it runs for every key event.
-inline VKeyTranslator::KeyRecords VKeyTranslator::lookup(uint16_t keycode, uint8_t modifiers) const
+void VKeyTranslator::deliverKey(uint16_t keycode, uint16_t unicode, uint32_t key, uint32_t modifiers, bool pressed,
+                                bool autorepeat)
 {
-    KeyRecords found;
-    if (size_t(keycode) + 1 >= m_keycodeStart.size())
-        return found;
-
-    // The lookup modifiers differ between letter records (Caps Lock inverts
-    // Shift) and the others; the language lock inverts AltGr for both.
-    const uint8_t otherModifiers = languageLock ? uint8_t(modifiers ^ ModAltGrBit) : modifiers;
-    const uint8_t letterModifiers = locks[0] ? uint8_t(otherModifiers ^ ModShiftBit) : otherModifiers;
-
-    // Records of other key codes change nothing in a scan of the whole table,
-    // so visiting only this key code's records, in table order, and stopping
-    // where the scan stops finds the same two records.
-    const uint32_t end = m_keycodeStart[size_t(keycode) + 1];
-    for (uint32_t at = m_keycodeStart[keycode]; at < end; ++at) {
-        const uint32_t index = m_recordsByKeycode[at];
-        const KeymapEntry &record = m_keymap[index];
-        if (record.modifiers == 0)
-            found.plain = int32_t(index);
-        const uint8_t lookup = (record.flags & Letter) ? letterModifiers : otherModifiers;
-        if (lookup == record.modifiers)
-            found.withModifiers = int32_t(index);
-        if (found.plain >= 0 && found.withModifiers >= 0)
-            break;
-    }
-    return found;
-}
-
-VKeyTranslator::KeyRecords VKeyTranslator::findRecords(uint16_t keycode, uint8_t modifiers) const
-{
-    return lookup(keycode, modifiers);
-}
-
-bool VKeyTranslator::composeStartsWith(uint16_t first) const
-{
-    for (int32_t i = 0; i < m_composeTableSize; ++i) {
-        if (m_composeTable[i].first == first)
-            return true;
-    }
-    return false;
-}
-
-uint16_t VKeyTranslator::composeResult(uint16_t first, uint16_t second) const
-{
-    for (int32_t i = 0; i < m_composeTableSize; ++i) {
-        if (m_composeTable[i].first == first && m_composeTable[i].second == second)
-            return m_composeTable[i].result;
-    }
-    return NoCharacter;
-}
-
-// deliverKey()'s body, inlined into translateKey(): it runs for every key event.
-[[gnu::always_inline]] inline void VKeyTranslator::deliver(uint16_t keycode, uint16_t unicode, uint32_t key,
-                                                           uint32_t modifiers, bool pressed, bool autorepeat)
-{
-    // The process's one device manager, fetched once: it is never destroyed.
     if (!autorepeat)
-        m_inputDeviceManager->setKeyboardModifiers(frameworkModifiers(modifierState));
+        m_inputDeviceManager->setKeyboardModifiers(frameworkModifiers(keyState.modifierState));
 
     // A one-character text lives inside the string object: no allocation per key.
     VString &text = m_text;
@@ -187,118 +142,103 @@ uint16_t VKeyTranslator::composeResult(uint16_t first, uint16_t second) const
                                                    modifiers, text, autorepeat, 1, true);
 }
 
-VKeyTranslator::KeyAction VKeyTranslator::translateKey(uint16_t keycode, bool pressed, bool autorepeat)
+// Flattened: deliverKey() and the small helpers are inlined here, as this runs for every key event.
+[[gnu::flatten]] VKeyTranslator::KeyAction VKeyTranslator::translateKey(uint16_t keycode, bool pressed,
+                                                                        bool autorepeat)
 {
+    VKeyState &state = keyState;
     const bool firstPress = pressed && !autorepeat;
     const VLoggingCategory &trace = *m_trace;
 
-    // 1, 2: lookup, with S the modifiers held on entry.
-    uint8_t held = modifierState;
-    const KeyRecords found = lookup(keycode, held);
-    const KeymapEntry *withModifiers = found.withModifiers >= 0 ? &m_keymap[found.withModifiers] : nullptr;
-    if (withModifiers && locks[0] && (withModifiers->flags & Letter))
+    // The event carries the modifiers held as it arrives: a modifier key's own
+    // press or release changes the state below, but not this copy.
+    uint8_t held = state.modifierState;
+    const VKeymapIndex::Records found = m_index->find(keycode, held, state.locks[Lock::Caps], state.languageLock);
+    const KeymapEntry *const records = m_index->keymap();
+    const KeymapEntry *withModifiers = found.withModifiers >= 0 ? &records[found.withModifiers] : nullptr;
+    // A letter record found with Shift inverted by Caps Lock reports Shift
+    // inverted as well; the language lock's AltGr inversion stays in the lookup.
+    if (withModifiers && state.locks[Lock::Caps] && (withModifiers->flags & Letter))
         held ^= ModShiftBit;
 
     vCDebugF(trace,
              "Processing key event: keycode=%3d, modifiers=%02x pressed=%d, autorepeat=%d  |  plain=%d, withmod=%d, "
              "size=%d",
              int(keycode), unsigned(held), int(pressed), int(autorepeat), int(found.plain),
-             int(found.withModifiers), int(m_keymapSize));
+             int(found.withModifiers), int(m_index->size()));
 
+    // A key without a record posts nothing and changes nothing.
     if (found.plain < 0 && !withModifiers) {
         vCDebugF(trace, "Could not find a suitable mapping for keycode: %3d, modifiers: %02x",
                  int(keycode), unsigned(held));
         return NoAction;
     }
 
-    const KeymapEntry &entry = withModifiers ? *withModifiers : m_keymap[found.plain];
+    // The record for the held modifiers wins over the key's plain record.
+    const KeymapEntry &entry = withModifiers ? *withModifiers : records[found.plain];
     uint16_t unicode = entry.unicode;
     uint32_t key = entry.key;
     KeyAction result = NoAction;
 
-    // 6: the kind of key.
+    // What the key does besides being posted. A modifier key holds its bits
+    // while down; a lock key flips its lock on a first press; a system key
+    // combination's first press is a request instead of a key event; with
+    // compose on, the compose key and dead keys start a sequence.
     if ((entry.flags & Modifier) && entry.special != 0) {
         const uint8_t bits = uint8_t(entry.special & 0xff);
         if (pressed)
-            modifierState |= bits;
+            state.modifierState |= bits;
         else
-            modifierState &= uint8_t(~bits);
-    } else if (key >= KeyLockFirst && key <= Vt::Key_ScrollLock) {
-        if (firstPress) {
-            static constexpr KeyAction offAction[] = {CapsOff, NumOff, ScrollOff};
-            static constexpr KeyAction onAction[] = {CapsOn, NumOn, ScrollOn};
-            const size_t lock = key - KeyLockFirst;
-            const bool wasOn = locks[lock] == 1;
-            locks[lock] = locks[lock] ? 0 : 1;
-            result = wasOn ? offAction[lock] : onAction[lock];
-        }
+            state.modifierState &= uint8_t(~bits);
+    } else if (const std::optional<Lock> lock = lockOfKey(key)) {
+        if (firstPress)
+            result = flipLock(state.locks, *lock);
     } else if ((entry.flags & SystemKey) && entry.special != 0 && firstPress) {
         if (entry.special == SpecialZap) {
-            if (!noZap)
+            // Zap quits the application, unless the keyboard has it disabled.
+            if (!state.noZap)
                 VCoreApplication::quit();
             return NoAction;
         }
         return systemRequest(entry.special);
-    } else if (key == Vt::Key_Multi_key && composeEnabled) {
-        if (firstPress)
-            composeState = 2;
+    } else if (key == Vt::Key_Multi_key && state.composeEnabled) {
+        VKeyCompose::composeKey(state, firstPress);
         return NoAction;
-    } else if ((entry.flags & DeadKey) && composeEnabled) {
-        if (!firstPress)
+    } else if ((entry.flags & DeadKey) && state.composeEnabled) {
+        if (!VKeyCompose::deadKey(state, unicode, firstPress))
             return NoAction;
-        if (composeState == 1 && deadUnicode == unicode) {
-            // The pending dead key again: type its own character.
-            composeState = 0;
-            key = Vt::Key_unknown;
-        } else {
-            if (unicode == NoCharacter)
-                return NoAction;
-            deadUnicode = unicode;
-            composeState = 1;
-            return NoAction;
-        }
+        key = Vt::Key_unknown;  // the pending dead key again: its own character is typed
     }
 
-    // 7: the held modifiers' flags, unless the record found brings flags of its own.
+    // A record that brings its own modifier flags gets none added; any other
+    // carries the flags of the modifiers held.
     if (!(withModifiers && (withModifiers->key & Vt::KeyboardModifierMask)))
         key |= frameworkModifiers(held);
 
-    // 8: compose processing.
-    const bool composing = firstPress && !(entry.flags & Modifier);
-    if (composing && composeState == 2) {
-        if (unicode != NoCharacter && composeStartsWith(unicode)) {
-            deadUnicode = unicode;
-            composeState = 1;
-            return result;
-        }
-        composeState = 0;
-    }
+    // A first press of any key but a modifier goes on with an open sequence.
     bool composed = false;
-    if (composing && composeState == 1) {
-        // The pressed key's own character is not typed, but the composed one,
-        // or the pending one when the pair composes to nothing.
-        uint16_t character = deadUnicode;
-        if (unicode != NoCharacter) {
-            const uint16_t match = composeResult(deadUnicode, unicode);
-            if (match != NoCharacter)
-                character = match;
+    if (firstPress && !(entry.flags & Modifier) && state.composeState != ComposeState::Idle) {
+        const VKeyCompose::Continuation next = m_compose.continueSequence(state, unicode);
+        if (next.outcome == VKeyCompose::Outcome::Waiting)
+            return result;
+        if (next.outcome == VKeyCompose::Outcome::Composed) {
+            unicode = next.character;  // the pressed key's own character is not typed
+            composed = true;
         }
-        unicode = character;
-        composeState = 0;
-        composed = true;
     }
 
-    // 9, 10: the key code part and the modifier part.
+    // A composed character is posted as the unknown key without modifier flags.
+    // The trace shows the values before the keypad and Backtab replacements below.
     uint32_t keyCode = composed ? uint32_t(Vt::Key_unknown) : key & Vt::KeyCodeMask;
     const uint32_t keyModifiers = composed ? 0 : key & Vt::KeyboardModifierMask;
     vCDebugF(trace, "Processing: uni=%04x, vesk=%08x, veskmod=%08x", unsigned(unicode), unsigned(keyCode),
              unsigned(keyModifiers));
 
-    // 11, 12: the keypad navigates while Num Lock is off; Shift+Tab is Backtab.
-    // A composed character is posted as it is: neither concerns it.
+    // The keypad navigates while Num Lock is off; Shift+Tab is Backtab.
+    // Neither concerns a composed character.
     if (!composed) {
         const uint32_t navigation = keypadNavigationKey(keycode);
-        if (!locks[1] && (key & Vt::KeypadModifier) && navigation != 0) {
+        if (!state.locks[Lock::Num] && (key & Vt::KeypadModifier) && navigation != 0) {
             unicode = NoCharacter;
             keyCode = navigation;
         } else if (keyCode == Vt::Key_Tab && (key & Vt::ShiftModifier)) {
@@ -306,13 +246,6 @@ VKeyTranslator::KeyAction VKeyTranslator::translateKey(uint16_t keycode, bool pr
         }
     }
 
-    deliver(keycode, unicode, keyCode, keyModifiers, pressed, autorepeat);
+    deliverKey(keycode, unicode, keyCode, keyModifiers, pressed, autorepeat);
     return result;
 }
-
-void VKeyTranslator::deliverKey(uint16_t keycode, uint16_t unicode, uint32_t key, uint32_t modifiers, bool pressed,
-                                bool autorepeat)
-{
-    deliver(keycode, unicode, key, modifiers, pressed, autorepeat);
-}
-

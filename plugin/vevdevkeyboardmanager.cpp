@@ -9,6 +9,7 @@
 #include "vguiapplication_p.h"
 #include "vinputdevicemanager.h"
 #include "vinputlogging.h"
+#include "vkeyboardoptions.h"
 #include "vlogging.h"
 
 namespace {
@@ -48,17 +49,6 @@ SplitParameters splitDevicePaths(const VString &parameters)
     }
     result.options = elements.join(u':');
     return result;
-}
-
-// The keymap file of the last "keymap=" element, possibly empty.
-VString keymapOfParameters(const VString &parameters)
-{
-    const VString keymapPrefix("keymap=");
-    VString keymap;
-    for (const VString &element : parameters.split(u':'))
-        if (element.startsWith(keymapPrefix))
-            keymap = element.mid(keymapPrefix.size());
-    return keymap;
 }
 
 } // namespace
@@ -142,7 +132,7 @@ void VEvdevKeyboardManager::reloadKeymap(const VString &file)
             handler->loadKeymapFile(file);
         return;
     }
-    const VString keymap = keymapOfParameters(m_specification);
+    const VString keymap = parseKeyboardOptions(m_specification).keymapFile;
     for (auto &[path, handler] : m_keyboards) {
         if (keymap.isEmpty())
             handler->restoreBuiltinKeymap();

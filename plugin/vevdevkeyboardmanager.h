@@ -5,7 +5,8 @@
 // it names none, those a device discovery finds at construction. Each has one
 // handler in a table keyed by its path exactly as given (no normalising: two
 // spellings of one node are two entries). The number of entries is the
-// keyboard count told to the framework.
+// keyboard count told to the framework. The rest of the parameter string holds
+// the handler options (VKeyboardOptions) that every keyboard opens with.
 
 #include <memory>
 #include <unordered_map>
@@ -17,6 +18,7 @@ class VDeviceDiscovery;
 class VEvdevKeyboardHandler;
 
 class VEvdevKeyboardManager : public VObject {
+    V_OBJECT(VEvdevKeyboardManager, VObject)
 public:
     // specification: the framework's parameter string, replaced as a whole by
     // VESK_NYX_EVDEV_KEYBOARD_PARAMETERS when that is set and not empty.

@@ -3,23 +3,34 @@
 #include <linux/input.h>
 #include <sys/time.h>
 
+#include <ostream>
+
 #include "handler_fixture.h"
 
+void PrintTo(const VKeyState::Locks &locks, std::ostream *out)
+{
+    *out << "{caps " << locks[VKeyState::Lock::Caps] << ", num " << locks[VKeyState::Lock::Num] << ", scroll "
+         << locks[VKeyState::Lock::Scroll] << "}";
+}
+
 namespace {
+
+using Lock = VKeyState::Lock;
 
 struct LitLedsCase {
     const char *name;
     std::vector<uint16_t> lit;
-    std::array<uint8_t, 3> locks;  // Caps, Num, Scroll
+    VKeyState::Locks locks;  // those on
     const char *debugLine;
 };
 
 const LitLedsCase litLedsCases[] = {
-    {"none", {}, {0, 0, 0}, "numlock=0 , capslock=0, scrolllock=0"},
-    {"caps_and_scroll", {LED_CAPSL, LED_SCROLLL}, {1, 0, 1}, "numlock=0 , capslock=1, scrolllock=1"},
-    {"num", {LED_NUML}, {0, 1, 0}, "numlock=1 , capslock=0, scrolllock=0"},
-    {"all_three", {LED_NUML, LED_CAPSL, LED_SCROLLL}, {1, 1, 1}, "numlock=1 , capslock=1, scrolllock=1"},
-    {"other_leds_only", {LED_COMPOSE, LED_KANA}, {0, 0, 0}, "numlock=0 , capslock=0, scrolllock=0"},
+    {"none", {}, {}, "numlock=0 , capslock=0, scrolllock=0"},
+    {"caps_and_scroll", {LED_CAPSL, LED_SCROLLL}, {Lock::Caps, Lock::Scroll}, "numlock=0 , capslock=1, scrolllock=1"},
+    {"num", {LED_NUML}, {Lock::Num}, "numlock=1 , capslock=0, scrolllock=0"},
+    {"all_three", {LED_NUML, LED_CAPSL, LED_SCROLLL}, {Lock::Caps, Lock::Num, Lock::Scroll},
+     "numlock=1 , capslock=1, scrolllock=1"},
+    {"other_leds_only", {LED_COMPOSE, LED_KANA}, {}, "numlock=0 , capslock=0, scrolllock=0"},
 };
 
 class LitLedsTest : public HandlerTest, public ::testing::WithParamInterface<LitLedsCase> {};
@@ -32,9 +43,7 @@ TEST_P(LitLedsTest, LocksFollowTheLitLeds)
     LogCapture log("vesk.nyx.input.debug=true");
     auto handler = makeHandler();
 
-    EXPECT_EQ(handler->locks[0], GetParam().locks[0]);
-    EXPECT_EQ(handler->locks[1], GetParam().locks[1]);
-    EXPECT_EQ(handler->locks[2], GetParam().locks[2]);
+    EXPECT_EQ(handler->keyState.locks, GetParam().locks);
     EXPECT_EQ(log.count(GetParam().debugLine), 1);
     EXPECT_TRUE(keyboard.writtenRecords().empty()) << "a successful query writes no LED";
 }
@@ -54,9 +63,7 @@ TEST_F(HandlerTest, FailedLedQuerySwitchesEveryLockLedOff)
     EXPECT_EQ(keyboard.writtenRecords(), expected);
     EXPECT_EQ(keyboard.writtenByteCount(), 3 * sizeof(input_event));
     EXPECT_FALSE(keyboard.isLit(LED_CAPSL)) << "the LED lit before goes dark with the lock";
-    EXPECT_EQ(handler->locks[0], 0);
-    EXPECT_EQ(handler->locks[1], 0);
-    EXPECT_EQ(handler->locks[2], 0);
+    EXPECT_EQ(handler->keyState.locks, VKeyState::Locks{}) << "every lock off";
     ASSERT_EQ(log.warnings().size(), 1u);
     EXPECT_EQ(log.warnings()[0].message, "evdevkeyboard: Failed to query led states");
 }
@@ -119,7 +126,7 @@ TEST_P(LockAfterReinstallTest, CapsLockComesBackFromItsLed)
     case Reinstall::NewHandler: handler = makeHandler(); break;
     }
 
-    EXPECT_EQ(handler->locks[0], 1);
+    EXPECT_TRUE(handler->keyState.locks[Lock::Caps]);
     EXPECT_EQ(log.count("numlock=0 , capslock=1, scrolllock=0"), 1);
     keyboard.key(KEY_A, 1);
     ASSERT_TRUE(EmulatedDevice::waitFor([&] { return receiver.keyEvents().size() >= 3; }));

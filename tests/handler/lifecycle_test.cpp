@@ -8,6 +8,8 @@
 #include "vsocketnotifier.h"
 
 using namespace VKeymap;
+using ComposeState = VKeyState::ComposeState;
+using Lock = VKeyState::Lock;
 
 namespace {
 
@@ -26,15 +28,16 @@ TEST_F(HandlerTest, ConstructionInstallsBuiltinTablesAndWatchesTheDevice)
     EXPECT_EQ(handler->composeTableSize(), 147);
     EXPECT_EQ(keyboard.ioctlCount(EVIOCGLED(2)), 1);
     EXPECT_EQ(handler->objectName(), "LinuxInput Keyboard Handler");
+    EXPECT_STREQ(handler->metaObject()->className, "VEvdevKeyboardHandler");
     EXPECT_EQ(handler->devicePath(), VString(keyboard.path()));
     EXPECT_GE(handler->fd(), 0);
     ASSERT_NE(handler->notifier(), nullptr);
     EXPECT_EQ(handler->notifier()->socket(), handler->fd());
     EXPECT_EQ(handler->notifier()->parent(), handler.get());
-    EXPECT_EQ(handler->deadUnicode, 0xffff);
-    EXPECT_EQ(handler->composeState, 0);
-    EXPECT_EQ(handler->modifierState, 0);
-    EXPECT_EQ(handler->languageLock, 0);
+    EXPECT_EQ(handler->keyState.deadUnicode, 0xffff);
+    EXPECT_EQ(handler->keyState.composeState, ComposeState::Idle);
+    EXPECT_EQ(handler->keyState.modifierState, 0);
+    EXPECT_FALSE(handler->keyState.languageLock);
 
     const std::vector<std::string> expected = {
         "Create keyboard handler with for device \"/dev/input/event0\"",
@@ -54,8 +57,8 @@ class HandlerFlagsTest : public HandlerTest, public ::testing::WithParamInterfac
 TEST_P(HandlerFlagsTest, BuiltinKeymapKeepsTheFlagsAsGiven)
 {
     auto handler = makeHandler({}, GetParam().disableZap, GetParam().enableCompose);
-    EXPECT_EQ(handler->noZap, GetParam().disableZap);
-    EXPECT_EQ(handler->composeEnabled, GetParam().enableCompose);
+    EXPECT_EQ(handler->keyState.noZap, GetParam().disableZap);
+    EXPECT_EQ(handler->keyState.composeEnabled, GetParam().enableCompose);
 }
 
 TEST_P(HandlerFlagsTest, RejectedKeymapFileFallsBackToBuiltinTables)
@@ -67,7 +70,7 @@ TEST_P(HandlerFlagsTest, RejectedKeymapFileFallsBackToBuiltinTables)
 
     EXPECT_EQ(handler->keymap(), &builtinKeymap[0]);
     EXPECT_EQ(handler->composeTable(), &builtinComposeTable[0]);
-    EXPECT_EQ(handler->composeEnabled, GetParam().enableCompose);
+    EXPECT_EQ(handler->keyState.composeEnabled, GetParam().enableCompose);
     EXPECT_EQ(keyboard.ioctlCount(EVIOCGLED(2)), 1);
 
     const std::vector<std::string> expected = {
@@ -90,8 +93,8 @@ TEST_P(HandlerFlagsTest, LoadedKeymapFileTurnsComposeOn)
     EXPECT_TRUE(std::equal(smallKeymap().begin(), smallKeymap().end(), handler->keymap()));
     ASSERT_EQ(handler->composeTableSize(), int32_t(smallCompose().size()));
     EXPECT_TRUE(std::equal(smallCompose().begin(), smallCompose().end(), handler->composeTable()));
-    EXPECT_EQ(handler->composeEnabled, 1);
-    EXPECT_EQ(handler->noZap, GetParam().disableZap);
+    EXPECT_TRUE(handler->keyState.composeEnabled);
+    EXPECT_EQ(handler->keyState.noZap, GetParam().disableZap);
     EXPECT_EQ(keyboard.ioctlCount(EVIOCGLED(2)), 1);
 
     const std::vector<std::string> expected = {
@@ -132,9 +135,9 @@ TEST_F(HandlerTest, LoadedTablesTranslateKeys)
 TEST_F(HandlerTest, RestoreAfterLoadResetsKeyStateAndKeepsFlags)
 {
     auto handler = makeHandler(VString(writeKeymap("small.vmap", smallKeymap(), smallCompose())), true, false);
-    handler->modifierState = ModShiftBit;
-    handler->composeState = 1;
-    handler->deadUnicode = u'^';
+    handler->keyState.modifierState = ModShiftBit;
+    handler->keyState.composeState = ComposeState::DeadKeyPending;
+    handler->keyState.deadUnicode = u'^';
     handler->toggleLanguageLock();
 
     // The loaded arrays are freed here, once; the sanitizer build would see a second free or a leak.
@@ -143,12 +146,12 @@ TEST_F(HandlerTest, RestoreAfterLoadResetsKeyStateAndKeepsFlags)
 
     EXPECT_EQ(handler->keymap(), &builtinKeymap[0]);
     EXPECT_EQ(handler->composeTable(), &builtinComposeTable[0]);
-    EXPECT_EQ(handler->modifierState, 0);
-    EXPECT_EQ(handler->composeState, 0);
-    EXPECT_EQ(handler->deadUnicode, 0xffff);
-    EXPECT_EQ(handler->languageLock, 0);
-    EXPECT_EQ(handler->noZap, 1);
-    EXPECT_EQ(handler->composeEnabled, 1) << "a loaded keymap left compose on";
+    EXPECT_EQ(handler->keyState.modifierState, 0);
+    EXPECT_EQ(handler->keyState.composeState, ComposeState::Idle);
+    EXPECT_EQ(handler->keyState.deadUnicode, 0xffff);
+    EXPECT_FALSE(handler->keyState.languageLock);
+    EXPECT_TRUE(handler->keyState.noZap);
+    EXPECT_TRUE(handler->keyState.composeEnabled) << "a loaded keymap left compose on";
     EXPECT_EQ(keyboard.ioctlCount(EVIOCGLED(2)), 3);
 }
 
@@ -166,8 +169,8 @@ TEST_F(HandlerTest, FailedLoadKeepsLoadedTablesAndLocks)
 {
     auto handler = makeHandler(VString(writeKeymap("small.vmap", smallKeymap(), smallCompose())));
     const KeymapEntry *tables = handler->keymap();
-    handler->locks[0] = 1;
-    handler->modifierState = ModShiftBit;
+    handler->keyState.locks[Lock::Caps] = true;
+    handler->keyState.modifierState = ModShiftBit;
     const int queries = keyboard.ioctlCount(EVIOCGLED(2));
 
     LogCapture log;
@@ -175,8 +178,8 @@ TEST_F(HandlerTest, FailedLoadKeepsLoadedTablesAndLocks)
 
     EXPECT_EQ(handler->keymap(), tables);
     EXPECT_EQ(handler->composeTableSize(), int32_t(smallCompose().size()));
-    EXPECT_EQ(handler->locks[0], 1);
-    EXPECT_EQ(handler->modifierState, ModShiftBit);
+    EXPECT_TRUE(handler->keyState.locks[Lock::Caps]);
+    EXPECT_EQ(handler->keyState.modifierState, ModShiftBit);
     EXPECT_EQ(keyboard.ioctlCount(EVIOCGLED(2)), queries);
     EXPECT_EQ(log.warnings().size(), 1u);
 }
@@ -186,9 +189,9 @@ TEST_F(HandlerTest, LanguageLockTogglesBackAndForth)
     auto handler = makeHandler();
     keyboard.clearWritten();
     handler->toggleLanguageLock();
-    EXPECT_EQ(handler->languageLock, 1);
+    EXPECT_TRUE(handler->keyState.languageLock);
     handler->toggleLanguageLock();
-    EXPECT_EQ(handler->languageLock, 0);
+    EXPECT_FALSE(handler->keyState.languageLock);
     EXPECT_EQ(keyboard.writtenByteCount(), 0u);
 }
 

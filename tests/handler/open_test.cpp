@@ -78,8 +78,8 @@ TEST_P(OpenOptionsTest, OptionsReachTheDeviceAndTheHandler)
     if (c.repeat)
         repeat.push_back(*c.repeat);
     EXPECT_EQ(keyboard.repeatSettings(), repeat);
-    EXPECT_EQ(handler->noZap, c.noZap);
-    EXPECT_EQ(handler->composeEnabled, c.compose);
+    EXPECT_EQ(handler->keyState.noZap, c.noZap);
+    EXPECT_EQ(handler->keyState.composeEnabled, c.compose);
     EXPECT_EQ(handler->keymapSize(), c.loadedKeymap ? int32_t(smallKeymap().size()) : 612);
 }
 

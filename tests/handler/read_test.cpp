@@ -10,6 +10,8 @@
 
 namespace {
 
+using Lock = VKeyState::Lock;
+
 constexpr int PressType = 6;
 constexpr int ReleaseType = 7;
 
@@ -105,7 +107,7 @@ TEST_F(ReadTest, CapsLockSwitchesItsLed)
     keyboard.key(KEY_CAPSLOCK, 0);
     ASSERT_TRUE(waitForKeyEvents(2));
     EXPECT_EQ(keyboard.writtenRecords(), (std::vector<EmulatedRecord>{{EV_LED, LED_CAPSL, 1}}));
-    EXPECT_EQ(handler->locks[0], 1);
+    EXPECT_TRUE(handler->keyState.locks[Lock::Caps]);
 
     keyboard.clearWritten();
     keyboard.key(KEY_CAPSLOCK, 1);
@@ -115,7 +117,7 @@ TEST_F(ReadTest, CapsLockSwitchesItsLed)
 
 TEST_F(ReadTest, NumAndScrollLockSwitchTheirLeds)
 {
-    handler->locks[1] = 1;
+    handler->keyState.locks[Lock::Num] = true;
     keyboard.key(KEY_NUMLOCK, 1);
     keyboard.key(KEY_SCROLLLOCK, 1);
     ASSERT_TRUE(waitForKeyEvents(2));

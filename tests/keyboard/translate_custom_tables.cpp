@@ -24,10 +24,10 @@ protected:
 TEST_F(CustomTablesTest, EmptyKeymapMapsNothing)
 {
     translator.setTables(nullptr, 0, builtinComposeTable, BuiltinComposeTableSize);
-    translator.composeEnabled = 1;
+    translator.keyState.composeEnabled = true;
     run({{KEY_A, 1, nothing()}, {KEY_LEFTSHIFT, 1, nothing()}, {KEY_CAPSLOCK, 1, nothing()}, {KEY_A, 0, nothing()}});
-    EXPECT_EQ(translator.modifierState, 0);
-    EXPECT_EQ(translator.locks[0], 0);
+    EXPECT_EQ(translator.keyState.modifierState, 0);
+    EXPECT_FALSE(translator.keyState.locks[Lock::Caps]);
 }
 
 TEST_F(CustomTablesTest, NegativeKeymapSizeMapsNothing)
@@ -39,7 +39,7 @@ TEST_F(CustomTablesTest, NegativeKeymapSizeMapsNothing)
 TEST_F(CustomTablesTest, EmptyComposeTableCancelsComposeAndKeepsDeadKeys)
 {
     translator.setTables(builtinKeymap, BuiltinKeymapSize, nullptr, 0);
-    translator.composeEnabled = 1;
+    translator.keyState.composeEnabled = true;
     run({
         // After the compose key every key types itself.
         {KEY_RIGHTALT, 1, posts(Vt::Key_AltGr)},
@@ -53,7 +53,7 @@ TEST_F(CustomTablesTest, EmptyComposeTableCancelsComposeAndKeepsDeadKeys)
         {KEY_RIGHTALT, 0, posts(Vt::Key_AltGr)},
         {KEY_E, 1, posts(Vt::Key_unknown, 0, u'^')},
     });
-    EXPECT_EQ(translator.composeState, 0);
+    EXPECT_EQ(translator.keyState.composeState, ComposeState::Idle);
 }
 
 TEST_F(CustomTablesTest, ComposeResultWithoutCharacterYieldsThePendingOne)
@@ -61,7 +61,7 @@ TEST_F(CustomTablesTest, ComposeResultWithoutCharacterYieldsThePendingOne)
     // The first matching record decides, even when a later one has a result.
     m_compose = {{'^', 'e', NoCharacter}, {'^', 'e', u'ê'}, {'^', 'a', u'â'}};
     translator.setTables(builtinKeymap, BuiltinKeymapSize, m_compose.data(), int32_t(m_compose.size()));
-    translator.composeEnabled = 1;
+    translator.keyState.composeEnabled = true;
     run({
         {KEY_RIGHTALT, 1, posts(Vt::Key_AltGr)},
         {KEY_6, 1, nothing()},
@@ -83,10 +83,10 @@ TEST_F(CustomTablesTest, DeadKeyWithoutCharacterChangesNothing)
             {KEY_1, NoCharacter, Vt::Key_Dead_Tilde, 0, DeadKey, 0},
         },
         {{'`', 'a', u'à'}});
-    translator.composeEnabled = 1;
+    translator.keyState.composeEnabled = true;
     run({{KEY_1, 1, nothing()}, {KEY_1, 0, nothing()}});
-    EXPECT_EQ(translator.composeState, 0);
-    EXPECT_EQ(translator.deadUnicode, NoCharacter);
+    EXPECT_EQ(translator.keyState.composeState, ComposeState::Idle);
+    EXPECT_EQ(translator.keyState.deadUnicode, NoCharacter);
 
     // Nor does it disturb a pending dead key.
     run({{KEY_GRAVE, 1, nothing()}, {KEY_1, 1, nothing()}, {KEY_A, 1, posts(Vt::Key_unknown, 0, u'à')}});
@@ -135,7 +135,7 @@ TEST_F(CustomTablesTest, ExtraModifierBitsTakePartInLookups)
         {KEY_LEFTCTRL, 1, posts(Vt::Key_Control)},
         {KEY_A, 1, posts('Y', Control, u'y')},
     });
-    EXPECT_EQ(translator.modifierState, ModControlExtraBitA);
+    EXPECT_EQ(translator.keyState.modifierState, ModControlExtraBitA);
 }
 
 TEST_F(CustomTablesTest, SystemKeyWithoutFunctionPostsNothing)
@@ -148,7 +148,7 @@ TEST_F(CustomTablesTest, ModifierRecordWithoutBitsIsAnOrdinaryKey)
 {
     useTables({{KEY_LEFTSHIFT, NoCharacter, Vt::Key_Shift, 0x00, Modifier, 0}}, {});
     run({{KEY_LEFTSHIFT, 1, posts(Vt::Key_Shift)}});
-    EXPECT_EQ(translator.modifierState, 0);
+    EXPECT_EQ(translator.keyState.modifierState, 0);
 }
 
 } // namespace

@@ -21,6 +21,9 @@
 
 namespace translate_test {
 
+using ComposeState = VKeyState::ComposeState;
+using Lock = VKeyState::Lock;
+
 inline constexpr char16_t NoText = 0xffff;
 inline constexpr uint32_t Shift = Vt::ShiftModifier;
 inline constexpr uint32_t Control = Vt::ControlModifier;
@@ -47,15 +50,6 @@ inline std::optional<Posted> posts(uint32_t key, uint32_t modifiers = 0, char16_
     return Posted{key, modifiers, text};
 }
 
-// The state a sequence starts from, on top of an idle translator with the built-in tables.
-struct Start {
-    bool composeEnabled = false;
-    bool noZap = false;
-    bool languageLock = false;
-    bool capsLock = false;
-    bool numLock = false;
-};
-
 inline std::string describeText(const VString &text)
 {
     if (text.isEmpty())
@@ -74,15 +68,6 @@ class TranslatorTest : public ::testing::Test {
 protected:
     TranslatorTest() { VFrameworkQueue::discard(); }
     ~TranslatorTest() override { VFrameworkQueue::discard(); }
-
-    void start(const Start &s)
-    {
-        translator.composeEnabled = s.composeEnabled;
-        translator.noZap = s.noZap;
-        translator.languageLock = s.languageLock;
-        translator.locks[0] = s.capsLock;
-        translator.locks[1] = s.numLock;
-    }
 
     // Feeds the rows in order and checks each one; the message names the row.
     void run(const std::vector<Row> &rows)

@@ -40,7 +40,7 @@ TEST_F(FrameworkCallsTest, AutoRepeatLeavesTheModifiersAlone)
     translator.translateKey(KEY_A, true, true);
     RecordingReceiver::flush();
     EXPECT_EQ(kinds(receiver), (std::vector<Kind>{Kind::Modifiers, Kind::Key, Kind::Key, Kind::Key}));
-    EXPECT_EQ(translator.modifierState, VKeymap::ModControlBit);
+    EXPECT_EQ(translator.keyState.modifierState, VKeymap::ModControlBit);
 }
 
 TEST_F(FrameworkCallsTest, AltGrHasNoFrameworkFlag)
@@ -48,7 +48,7 @@ TEST_F(FrameworkCallsTest, AltGrHasNoFrameworkFlag)
     translator.translateKey(KEY_RIGHTALT, true, false);
     RecordingReceiver::flush();
     EXPECT_EQ(receiver.modifierChanges(), std::vector<uint32_t>{0});
-    EXPECT_EQ(translator.modifierState, VKeymap::ModAltGrBit);
+    EXPECT_EQ(translator.keyState.modifierState, VKeymap::ModAltGrBit);
 }
 
 TEST_F(FrameworkCallsTest, SystemCombinationChangesNoState)
@@ -57,13 +57,15 @@ TEST_F(FrameworkCallsTest, SystemCombinationChangesNoState)
     translator.translateKey(KEY_LEFTALT, true, false);
     RecordingReceiver::flush();
     receiver.clear();
-    translator.composeEnabled = 1;
-    translator.composeState = 2;
+    translator.keyState.composeEnabled = true;
+    translator.keyState.composeState = ComposeState::ComposeKeyPressed;
+    const VKeyState before = translator.keyState;
     EXPECT_EQ(translator.translateKey(KEY_F3, true, false), VKeyTranslator::ConsoleSwitch + 2);
     RecordingReceiver::flush();
     EXPECT_TRUE(receiver.entries().empty());
-    EXPECT_EQ(translator.composeState, 2);
-    EXPECT_EQ(translator.modifierState, VKeymap::ModControlBit | VKeymap::ModAltBit);
+    EXPECT_EQ(translator.keyState.composeState, ComposeState::ComposeKeyPressed);
+    EXPECT_EQ(translator.keyState.modifierState, VKeymap::ModControlBit | VKeymap::ModAltBit);
+    EXPECT_TRUE(translator.keyState == before);
 }
 
 struct ZapCase {
@@ -76,7 +78,7 @@ class ZapTest : public TranslatorTest, public ::testing::WithParamInterface<ZapC
 
 TEST_P(ZapTest, QuitsUnlessDisabled)
 {
-    translator.noZap = GetParam().noZap;
+    translator.keyState.noZap = GetParam().noZap;
     translator.translateKey(KEY_LEFTCTRL, true, false);
     translator.translateKey(KEY_LEFTALT, true, false);
     RecordingReceiver::flush();

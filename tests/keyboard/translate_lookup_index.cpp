@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "vkeytranslator.h"
+#include "vkeymapindex.h"
 
 namespace {
 
@@ -14,10 +14,10 @@ using namespace VKeymap;
 
 // The lookup as the table defines it: every record in order, stopping after a
 // record (other than the last) as soon as both results are set.
-VKeyTranslator::KeyRecords referenceScan(const std::vector<KeymapEntry> &keymap, uint16_t keycode, uint8_t held,
+VKeymapIndex::Records referenceScan(const std::vector<KeymapEntry> &keymap, uint16_t keycode, uint8_t held,
                                          bool capsLock, bool languageLock)
 {
-    VKeyTranslator::KeyRecords found;
+    VKeymapIndex::Records found;
     for (size_t i = 0; i < keymap.size(); ++i) {
         const KeymapEntry &record = keymap[i];
         if (record.keycode == keycode) {
@@ -47,23 +47,20 @@ TEST(LookupIndex, FindsTheRecordsOfTheTableScan)
     const uint8_t flags[] = {0, Letter, DeadKey | Letter, Modifier};
     auto pick = [&](const auto &values) { return values[random() % std::size(values)]; };
 
-    VKeyTranslator translator;
     for (int table = 0; table < 3000; ++table) {
         std::vector<KeymapEntry> keymap(random() % 24);
         for (KeymapEntry &record : keymap)
             record = {pick(keycodes), 'x', 'X', pick(modifiers), pick(flags), 0};
-        translator.setTables(keymap.data(), int32_t(keymap.size()), nullptr, 0);
+        const VKeymapIndex index(keymap.data(), int32_t(keymap.size()));
 
         for (int state = 0; state < 8; ++state) {
             const bool capsLock = state & 1;
             const bool languageLock = state & 2;
-            translator.locks[0] = capsLock;
-            translator.languageLock = languageLock;
             for (uint16_t keycode : {uint16_t(0), uint16_t(1), uint16_t(30), uint16_t(256), uint16_t(65535),
                                      uint16_t(700)}) {
                 for (uint8_t held : modifiers) {
                     const auto expected = referenceScan(keymap, keycode, held, capsLock, languageLock);
-                    const auto actual = translator.findRecords(keycode, held);
+                    const auto actual = index.find(keycode, held, capsLock, languageLock);
                     ASSERT_EQ(actual.plain, expected.plain) << "table " << table << " keycode " << keycode;
                     ASSERT_EQ(actual.withModifiers, expected.withModifiers)
                         << "table " << table << " keycode " << keycode << " modifiers " << int(held);
@@ -76,14 +73,14 @@ TEST(LookupIndex, FindsTheRecordsOfTheTableScan)
 TEST(LookupIndex, BuiltinTableAgreesWithTheScanForEveryKeyAndModifierState)
 {
     const std::vector<KeymapEntry> keymap(builtinKeymap, builtinKeymap + BuiltinKeymapSize);
-    VKeyTranslator translator;
+    const VKeymapIndex &index = VKeymapIndex::builtin();
+    ASSERT_EQ(index.keymap(), &builtinKeymap[0]);
+    ASSERT_EQ(index.size(), BuiltinKeymapSize);
     for (int state = 0; state < 4; ++state) {
-        translator.locks[0] = state & 1;
-        translator.languageLock = (state & 2) != 0;
         for (int keycode = 0; keycode < 410; ++keycode) {
             for (int held : {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x0c, 0x0f, 0x10, 0x40, 0xff}) {
                 const auto expected = referenceScan(keymap, uint16_t(keycode), uint8_t(held), state & 1, state & 2);
-                const auto actual = translator.findRecords(uint16_t(keycode), uint8_t(held));
+                const auto actual = index.find(uint16_t(keycode), uint8_t(held), state & 1, state & 2);
                 ASSERT_EQ(actual.plain, expected.plain) << "keycode " << keycode;
                 ASSERT_EQ(actual.withModifiers, expected.withModifiers) << "keycode " << keycode << " held " << held;
             }

@@ -10,13 +10,13 @@ using VT = VKeyTranslator;
 
 struct SequenceCase {
     const char *name;
-    Start start;
+    VKeyState start;  // with the built-in tables
     std::vector<Row> rows;
 };
 
 std::ostream &operator<<(std::ostream &out, const SequenceCase &c) { return out << c.name; }
 
-constexpr Start composeOn{.composeEnabled = true};
+constexpr VKeyState composeOn{.composeEnabled = true};
 
 const SequenceCase sequenceCases[] = {
     {"LetterPressRepeatRelease", {},
@@ -257,7 +257,7 @@ class SequenceTest : public TranslatorTest, public ::testing::WithParamInterface
 
 TEST_P(SequenceTest, PostsTheExpectedEvents)
 {
-    start(GetParam().start);
+    translator.keyState = GetParam().start;
     run(GetParam().rows);
 }
 

@@ -36,8 +36,7 @@ TEST_F(TraceTest, MappedKeyShowsItsRecordsAndResult)
 
 TEST_F(TraceTest, ModifiersAreShownAfterTheCapsLockInversion)
 {
-    translator.locks[0] = 1;
-    translator.modifierState = VKeymap::ModControlBit;
+    translator.keyState = {.modifierState = VKeymap::ModControlBit, .locks = {Lock::Caps}};
     LogCapture log(keymapDebug);
     translator.translateKey(KEY_A, false, false);
     EXPECT_EQ(keymapLines(log),
@@ -58,9 +57,8 @@ TEST_F(TraceTest, ResultLineShowsTheValuesBeforeKeypadNavigation)
 
 TEST_F(TraceTest, ComposedCharacterIsTraced)
 {
-    translator.composeEnabled = 1;
-    translator.composeState = 1;
-    translator.deadUnicode = '^';
+    translator.keyState = {
+        .composeState = ComposeState::DeadKeyPending, .deadUnicode = '^', .composeEnabled = true};
     LogCapture log(keymapDebug);
     translator.translateKey(KEY_E, true, false);
     ASSERT_EQ(keymapLines(log).size(), 2u);
@@ -90,7 +88,7 @@ TEST_F(TraceTest, RepeatedRecordsShowTheirTableIndexes)
         {KEY_A, 'z', 'Z', 0x01, 0, 0},
     };
     translator.setTables(keymap, 6, nullptr, 0);
-    translator.modifierState = VKeymap::ModShiftBit;
+    translator.keyState.modifierState = VKeymap::ModShiftBit;
     LogCapture log(keymapDebug);
     translator.translateKey(KEY_A, true, false);
     translator.translateKey(KEY_B, true, false);

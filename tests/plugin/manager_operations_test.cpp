@@ -210,10 +210,10 @@ TEST_F(ManagerOperations, ToggleLanguageLockFlipsEveryKeyboardAndNothingElse)
 
     manager->toggleLanguageLock();
     for (const VString &path : {e0, e1})
-        EXPECT_EQ(manager->keyboard(path)->languageLock, 1);
+        EXPECT_TRUE(manager->keyboard(path)->keyState.languageLock);
     manager->toggleLanguageLock();
     for (const VString &path : {e0, e1})
-        EXPECT_EQ(manager->keyboard(path)->languageLock, 0);
+        EXPECT_FALSE(manager->keyboard(path)->keyState.languageLock);
 
     for (EmulatedDevice *device : {testbed.device("input/event0"), testbed.device("input/event1")})
         EXPECT_TRUE(device->writtenRecords().empty());

@@ -125,6 +125,14 @@ TEST_P(ManagerParameters, AttachesTheDevicesNamedOrFound)
 INSTANTIATE_TEST_SUITE_P(Strings, ManagerParameters, ::testing::ValuesIn(parameterCases),
                          [](const ::testing::TestParamInfo<ParameterCase> &info) { return std::string(info.param.name); });
 
+TEST_F(ManagerTest, CreatedObjectReportsItsOwnClass)
+{
+    std::unique_ptr<VObject> manager = createManager("/dev/input/event0");
+    ASSERT_NE(manager, nullptr);
+    EXPECT_STREQ(manager->metaObject()->className, "VEvdevKeyboardManager");
+    EXPECT_TRUE(manager->inherits("VObject"));
+}
+
 TEST_F(ManagerTest, PathNamedTwiceKeepsOneOpenDevice)
 {
     std::unique_ptr<VObject> manager = createManager("/dev/input/event0:grab=1:/dev/input/event0");
