@@ -13,7 +13,7 @@
 class VCoreApplication : public VObject {
     V_OBJECT(VCoreApplication, VObject)
 public:
-    // The arguments are taken as the framework's entry point takes them; none is read.
+    // Takes main()'s arguments, as every application passes them; none of them is read.
     VCoreApplication(int &argc, char **argv);
     ~VCoreApplication() override;
 

@@ -10,7 +10,8 @@
 // registration number, not kept as pointers. Posting reuses the list's
 // storage, and a captureless call does not allocate.
 //
-// The system has no threads: neither posting nor the notifier calls are locked.
+// The system has no threads, so nothing here is locked; a signal reaches the
+// loop as a byte on a descriptor (see TerminationSignalWatch).
 
 #include <cstdint>
 #include <functional>
