@@ -1,47 +1,12 @@
 #include "vdevicediscoverystatic.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <unistd.h>
 
 #include "vdevicecapabilities.h"
 #include "vdeviceclassification.h"
 #include "vdir.h"
 #include "vdiscoverylogging.h"
-
-namespace {
-
-// A node open for the length of one probe.
-class ProbedNode {
-public:
-    explicit ProbedNode(const VString &path)
-    {
-        const std::string localPath = path.toLocal8Bit();
-        do {
-            m_fd = ::open(localPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
-        } while (m_fd < 0 && errno == EINTR);
-    }
-    // Closed once and the result ignored: Linux releases the descriptor even
-    // when close fails with EINTR, so a second close could hit a descriptor
-    // that another open has been given meanwhile.
-    ~ProbedNode() { close(); }
-    ProbedNode(const ProbedNode &) = delete;
-    ProbedNode &operator=(const ProbedNode &) = delete;
-
-    bool isOpen() const { return m_fd >= 0; }
-    int fd() const { return m_fd; }
-    void close()
-    {
-        if (m_fd >= 0)
-            (void)::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd = -1;
-};
-
-} // namespace
+#include "vfd.h"
 
 VDeviceDiscoveryStatic::VDeviceDiscoveryStatic(VDeviceTypes types, VObject *parent)
     : VDeviceDiscovery(parent), m_types(types)
@@ -75,8 +40,9 @@ void VDeviceDiscoveryStatic::scanDirectory(VDir &lister, const VString &path, VS
 
 bool VDeviceDiscoveryStatic::probeDevice(const VString &path) const
 {
-    ProbedNode node(path);
-    if (!node.isOpen()) {
+    // Open for the length of the probe only.
+    VFd node = VFd::open(path.toLocal8Bit().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (!node.isValid()) {
         vCWarning(VLoggingCategory::defaultCategory()) << "Device discovery cannot open device" << path;
         return false;
     }
@@ -86,8 +52,8 @@ bool VDeviceDiscoveryStatic::probeDevice(const VString &path) const
     if ((m_types & Device_DRM) && path.contains("card"))
         return true;
 
-    const VDeviceCapabilities caps = VDeviceCapabilities::query(node.fd());
-    node.close();
+    const VDeviceCapabilities caps = VDeviceCapabilities::query(node.get());
+    node.reset();
 
     const char *found = classifyDevice(caps, m_types);
     if (!found)

@@ -1,6 +1,5 @@
 #include "vcoreapplication.h"
 
-#include <atomic>
 #include <memory>
 
 #include "veventdispatcher.h"
@@ -10,7 +9,7 @@
 namespace {
 
 VCoreApplication *g_instance = nullptr;
-std::atomic<bool> g_quit{false};
+bool g_quit = false;
 int g_exitCode = 0;
 int g_terminationSignal = 0;
 // SIGINT and SIGTERM are watched from the moment the application exists, so a
@@ -26,10 +25,8 @@ void onTerminationSignalSeen(int signo)
 
 } // namespace
 
-VCoreApplication::VCoreApplication(int &argc, char **argv)
+VCoreApplication::VCoreApplication(int & /*argc*/, char ** /*argv*/)
 {
-    for (int i = 0; i < argc; ++i)
-        m_arguments.push_back(VString::fromLocal8Bit(argv[i] ? argv[i] : ""));
     g_instance = this;
     if (!g_applicationWatch)
         g_applicationWatch = std::make_unique<TerminationSignalWatch>(onTerminationSignalSeen);
@@ -52,9 +49,10 @@ int VCoreApplication::exec()
 {
     if (!g_quit)
         g_terminationSignal = 0;
-    VEventDispatcher *dispatcher = VEventDispatcher::current();
+    VEventDispatcher *dispatcher = VEventDispatcher::instance();
     if (g_quit) {
-        // Asked for before the loop started: hand over what is queued, then end.
+        // Asked for before the loop started: run what is posted (the framework
+        // queue's flush among it), then end.
         dispatcher->runPosted();
     } else {
         static int depth = 0;
@@ -82,14 +80,15 @@ void VCoreApplication::quit()
 
 void VCoreApplication::exit(int code)
 {
+    // Called from inside a dispatch (or before exec()): exec() looks at the
+    // flag before it waits again, so nothing needs waking.
     g_exitCode = code;
     g_quit = true;
-    VEventDispatcher::forThread(VEventDispatcher::mainThread())->wakeUp();
 }
 
 bool VCoreApplication::processEvents(int timeoutMs)
 {
-    return VEventDispatcher::current()->processEvents(timeoutMs);
+    return VEventDispatcher::instance()->processEvents(timeoutMs);
 }
 
 bool VCoreApplication::processEventsUntil(const std::function<bool()> &done, int timeoutMs)

@@ -1,5 +1,5 @@
 #pragma once
-// VCoreApplication: the application object and its event loop on the main thread.
+// VCoreApplication: the application object and the event loop's entry points.
 //
 // exec() runs dispatches until quit() or exit() is asked for, or until SIGINT or
 // SIGTERM arrives (caught through a self-pipe while exec() runs), and returns,
@@ -13,11 +13,11 @@
 class VCoreApplication : public VObject {
     V_OBJECT(VCoreApplication, VObject)
 public:
+    // Takes main()'s arguments, as every application passes them; none of them is read.
     VCoreApplication(int &argc, char **argv);
     ~VCoreApplication() override;
 
     static VCoreApplication *instance();
-    const VStringList &arguments() const { return m_arguments; }
 
     // Runs the event loop; returns the code given to exit() (0 for quit() and for
     // SIGINT or SIGTERM).
@@ -39,7 +39,4 @@ public:
 
     // Whether quit()/exit() has been asked for and not yet consumed by exec().
     static bool quitPending();
-
-private:
-    VStringList m_arguments;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,39 +21,32 @@ bool VFile::open(OpenMode mode)
     }
     const std::string path = m_path.toLocal8Bit();
     const int flags = mode == WriteOnly ? O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
-    int fd;
-    do {
-        fd = ::open(path.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
+    VFd fd = VFd::open(path.c_str(), flags, 0666);
+    if (!fd.isValid()) {
         m_error = errno;
         return false;
     }
     // Opening a directory read-only succeeds at the system level; a file it is not.
     struct stat info;
-    if (fstat(fd, &info) != 0) {
+    if (fstat(fd.get(), &info) != 0) {
         m_error = errno;
-        ::close(fd);
         return false;
     }
     if (S_ISDIR(info.st_mode)) {
         m_error = EISDIR;
-        ::close(fd);
         return false;
     }
-    m_fd = fd;
+    m_fd = std::move(fd);
     return true;
 }
 
 void VFile::close()
 {
-    if (m_fd < 0)
+    if (!m_fd.isValid())
         return;
     if (m_mode == WriteOnly)
         flush();
-    // Once: Linux releases the descriptor even when close() reports EINTR.
-    ::close(m_fd);
-    m_fd = -1;
+    m_fd.reset();
     m_bufferPos = m_bufferLen = 0;
 }
 
@@ -59,7 +54,7 @@ bool VFile::fillBuffer()
 {
     ssize_t got;
     do {
-        got = ::read(m_fd, m_buffer, sizeof m_buffer);
+        got = ::read(m_fd.get(), m_buffer, sizeof m_buffer);
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
         m_error = errno;
@@ -72,7 +67,7 @@ bool VFile::fillBuffer()
 
 int64_t VFile::read(char *data, int64_t maxSize)
 {
-    if (m_fd < 0 || m_mode != ReadOnly || maxSize < 0)
+    if (!m_fd.isValid() || m_mode != ReadOnly || maxSize < 0)
         return -1;
     int64_t done = 0;
     while (done < maxSize) {
@@ -92,7 +87,7 @@ int64_t VFile::read(char *data, int64_t maxSize)
 
 bool VFile::atEnd()
 {
-    if (m_fd < 0 || m_mode != ReadOnly)
+    if (!m_fd.isValid() || m_mode != ReadOnly)
         return true;
     if (m_bufferPos < m_bufferLen)
         return false;
@@ -101,7 +96,7 @@ bool VFile::atEnd()
 
 int64_t VFile::write(const char *data, int64_t size)
 {
-    if (m_fd < 0 || m_mode != WriteOnly || size < 0)
+    if (!m_fd.isValid() || m_mode != WriteOnly || size < 0)
         return -1;
     for (int64_t done = 0; done < size;) {
         if (m_bufferLen == static_cast<int64_t>(sizeof m_buffer) && !flush())
@@ -116,11 +111,11 @@ int64_t VFile::write(const char *data, int64_t size)
 
 bool VFile::flush()
 {
-    if (m_fd < 0 || m_mode != WriteOnly)
-        return m_fd >= 0;
+    if (!m_fd.isValid() || m_mode != WriteOnly)
+        return m_fd.isValid();
     int64_t done = 0;
     while (done < m_bufferLen) {
-        const ssize_t wrote = ::write(m_fd, m_buffer + done, static_cast<size_t>(m_bufferLen - done));
+        const ssize_t wrote = ::write(m_fd.get(), m_buffer + done, static_cast<size_t>(m_bufferLen - done));
         if (wrote < 0) {
             if (errno == EINTR)
                 continue;
@@ -137,7 +132,7 @@ bool VFile::flush()
 int64_t VFile::size() const
 {
     struct stat info;
-    if (m_fd < 0 || fstat(m_fd, &info) != 0)
+    if (!m_fd.isValid() || fstat(m_fd.get(), &info) != 0)
         return -1;
     return info.st_size;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "vfd.h"
 #include "vstring.h"
 
 class VFile {
@@ -17,7 +18,7 @@ public:
     // Fails (false, error() set) for a missing path, no permission, an empty path or a directory.
     bool open(OpenMode mode);
     void close();
-    bool isOpen() const { return m_fd >= 0; }
+    bool isOpen() const { return m_fd.isValid(); }
     const VString &fileName() const { return m_path; }
     // errno of the last failure, 0 if none.
     int error() const { return m_error; }
@@ -36,7 +37,7 @@ public:
 private:
     bool fillBuffer();
     VString m_path;
-    int m_fd = -1;
+    VFd m_fd;
     int m_error = 0;
     OpenMode m_mode = ReadOnly;
     char m_buffer[4096];

@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-// The queue belongs to the framework's main thread, as the plugin does; it is
-// not locked.
+#include "veventdispatcher.h"
+
 namespace {
 
 enum class RecordKind { Key, Modifiers, DeviceCount, Quit };
@@ -26,6 +26,12 @@ struct Queue {
     size_t used = 0;
     size_t delivered = 0;
     int flushDepth = 0;
+    // A flush call is posted to the event loop and has not started yet.
+    bool flushPosted = false;
+    // The index at which nextSlot() takes its slow path: used itself while no
+    // flush call is pending (the next record posts one), else the number of
+    // slots (the next record needs a new one). One comparison per record.
+    size_t slowAt = 0;
     // Removal during a flush leaves a null, swept when the flush ends.
     std::vector<VFrameworkReceiver *> receivers;
 };
@@ -44,17 +50,38 @@ inline Queue &queue()
     return storage.queue;
 }
 
-// Only while the queue grows to its steady size.
-[[gnu::noinline, gnu::cold]] void growQueue()
+// Where the next record goes slow: at once while no flush call is pending.
+inline void resetSlowPath(Queue &q)
 {
-    queue().records.push_back(std::make_unique<Record>());
+    q.slowAt = q.flushPosted ? q.records.size() : q.used;
+}
+
+// Once per batch, the first record that finds no flush call pending posts
+// one, so that the records are handed over once the current dispatch has
+// called its notifiers; the call captures nothing, so posting it does not
+// allocate. While the queue grows to its steady size, a slot is added.
+[[gnu::noinline, gnu::cold]] void prepareSlot()
+{
+    Queue &q = queue();
+    if (!q.flushPosted) {
+        q.flushPosted = true;
+        VEventDispatcher::instance()->post([] {
+            Queue &waiting = queue();
+            waiting.flushPosted = false;
+            resetSlowPath(waiting);
+            VFrameworkQueue::flush();
+        });
+    }
+    if (q.used == q.records.size())
+        q.records.push_back(std::make_unique<Record>());
+    q.slowAt = q.records.size();
 }
 
 inline Record &nextSlot()
 {
     Queue &q = queue();
-    if (q.used == q.records.size()) [[unlikely]]
-        growQueue();
+    if (q.used == q.slowAt) [[unlikely]]
+        prepareSlot();
     return *q.records[q.used++];
 }
 
@@ -142,6 +169,7 @@ void flush()
     if (--q.flushDepth == 0) {
         q.used = 0;
         q.delivered = 0;
+        resetSlowPath(q);
         std::erase(q.receivers, nullptr);
     }
 }
@@ -156,8 +184,10 @@ void discard()
 {
     Queue &q = queue();
     q.delivered = q.used;
-    if (q.flushDepth == 0)
+    if (q.flushDepth == 0) {
         q.used = q.delivered = 0;
+        resetSlowPath(q);
+    }
 }
 
 } // namespace VFrameworkQueue

@@ -5,7 +5,9 @@
 // appended here by the calls that make them and handed to the registered
 // receivers after the current dispatch (or by flush() in tests), never inside
 // the caller's own call: a receiver may destroy the plugin that posted them.
-// The queue reuses its storage, so steady typing does not allocate.
+// The first record of a batch posts one call to the event loop that flushes
+// the queue; the loop itself knows nothing of what is queued. The queue reuses
+// its storage, so steady typing does not allocate.
 
 #include <cstdint>
 #include <vector>
@@ -49,7 +51,8 @@ void appendKeyboardModifiers(uint32_t modifiers);
 void appendDeviceCount(int type, int count);
 void appendQuit();
 
-// Hands everything queued to the receivers, records queued meanwhile included.
+// Hands everything queued to the receivers, records queued meanwhile included
+// (what the posted call runs; tests call it directly).
 void flush();
 // Number of records waiting.
 size_t pending();

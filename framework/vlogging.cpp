@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,7 +19,6 @@ struct Rule {
 // Every live category and the rules in force. Never destroyed: categories
 // with static storage in modules and tools unregister during exit.
 struct Registry {
-    std::mutex mutex;
     std::vector<VLoggingCategory *> categories;
     std::vector<Rule> rules;
     std::shared_ptr<const VMessageHandler> handler;
@@ -121,7 +119,6 @@ std::string formatV(const char *format, va_list args)
 VLoggingCategory::VLoggingCategory(const char *name) : m_name(name)
 {
     Registry &r = registry();
-    std::lock_guard lock(r.mutex);
     r.categories.push_back(this);
     setDebugEnabled(debugEnabledBy(r.rules, m_name));
 }
@@ -129,7 +126,6 @@ VLoggingCategory::VLoggingCategory(const char *name) : m_name(name)
 VLoggingCategory::~VLoggingCategory()
 {
     Registry &r = registry();
-    std::lock_guard lock(r.mutex);
     std::erase(r.categories, this);
 }
 
@@ -142,7 +138,6 @@ VLoggingCategory &VLoggingCategory::defaultCategory()
 void VLoggingCategory::setFilterRules(std::string_view rules)
 {
     Registry &r = registry();
-    std::lock_guard lock(r.mutex);
     r.rules = parseRules(rules);
     for (VLoggingCategory *category : r.categories)
         category->setDebugEnabled(debugEnabledBy(r.rules, category->categoryName()));
@@ -166,20 +161,14 @@ VMessageHandler vInstallMessageHandler(VMessageHandler handler)
     std::shared_ptr<const VMessageHandler> next;
     if (handler)
         next = std::make_shared<const VMessageHandler>(std::move(handler));
-    std::lock_guard lock(r.mutex);
     std::shared_ptr<const VMessageHandler> previous = std::exchange(r.handler, std::move(next));
     return previous ? *previous : VMessageHandler();
 }
 
 void vLogMessage(VMsgType type, const VLoggingCategory &category, const std::string &message)
 {
-    Registry &r = registry();
-    std::shared_ptr<const VMessageHandler> handler;
-    {
-        std::lock_guard lock(r.mutex);
-        handler = r.handler;
-    }
-    // Called outside the lock: a handler may itself log or swap handlers.
+    // A copy: a handler may itself log or swap handlers, and must outlive its call.
+    const std::shared_ptr<const VMessageHandler> handler = registry().handler;
     if (handler)
         (*handler)(type, category.categoryName(), message);
     else

@@ -11,7 +11,6 @@
 //   vCDebugF(cat, "keycode=%3d", code);             // printf-style, checked by the compiler
 //   vWarning("Could not open keymap file '%s'", path.toLocal8Bit().c_str());  // default category
 
-#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <functional>
@@ -31,8 +30,8 @@ public:
     VLoggingCategory &operator=(const VLoggingCategory &) = delete;
 
     const char *categoryName() const { return m_name; }
-    bool isDebugEnabled() const { return m_debug.load(std::memory_order_relaxed); }
-    void setDebugEnabled(bool on) { m_debug.store(on, std::memory_order_relaxed); }
+    bool isDebugEnabled() const { return m_debug; }
+    void setDebugEnabled(bool on) { m_debug = on; }
 
     // The category of printf-style warnings, named "default".
     static VLoggingCategory &defaultCategory();
@@ -42,7 +41,7 @@ public:
 
 private:
     const char *m_name;
-    std::atomic<bool> m_debug{false};
+    bool m_debug = false;
 };
 
 // Receives every line that is written, with its level and category name.

@@ -1,5 +1,11 @@
 #pragma once
-// Framework-wide enumerations: key codes, keyboard modifier flags, event types.
+// The framework's key vocabulary: key codes and keyboard modifier flags (in
+// namespace Vt) and the numbers of the key event types (VEventType).
+//
+// What a key event carries is spelled with these: the plugin's translator
+// writes them, the framework queue carries them, keyview names them. The file
+// is called after the namespace Vt it declares rather than after its subject;
+// every folder includes it under this name, so the name stays.
 
 #include <cstdint>
 

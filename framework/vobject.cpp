@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "veventdispatcher.h"
+
 // A module built with hidden symbols keeps its own copy of the type
 // information of every framework class it uses, so the same class can have two
 // VMetaObjects in one process: the class name decides when the addresses differ.
@@ -24,10 +26,7 @@ bool VMetaObject::inherits(const char *name) const
     return false;
 }
 
-VObject::VObject(VObject *parent)
-    : m_thread(std::this_thread::get_id()),
-      // Made up front: connections from other threads read it, so it must not be created lazily.
-      m_guard(std::make_shared<vdetail::VObjectGuard>(this))
+VObject::VObject(VObject *parent) : m_guard(std::make_shared<vdetail::VObjectGuard>(this))
 {
     setParent(parent);
 }
@@ -62,9 +61,8 @@ void VObject::setParent(VObject *parent)
 
 void VObject::deleteLater()
 {
-    std::shared_ptr<vdetail::VObjectGuard> guard = m_guard;
-    vdetail::postToThread(m_thread, [guard] {
-        if (VObject *object = guard->object.load())
+    VEventDispatcher::instance()->post([guard = m_guard] {
+        if (VObject *object = guard->object)
             delete object;
     });
 }
@@ -79,11 +77,6 @@ namespace vdetail {
 std::shared_ptr<VObjectGuard> guardOf(const VObject *object)
 {
     return object ? object->guard() : nullptr;
-}
-
-std::thread::id threadOf(const VObject *object)
-{
-    return object ? object->thread() : std::this_thread::get_id();
 }
 
 } // namespace vdetail

@@ -2,13 +2,9 @@
 // VObject: the object tree, object names, type information and guarded pointers.
 //
 // A parent owns its children: the destructor detaches and destroys them, last
-// added first. Objects are not copyable. Every object remembers the thread that
-// created it; automatic connections to it are direct calls on that thread and
-// queued through that thread's event dispatcher from any other.
+// added first. Objects are not copyable.
 
-#include <atomic>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "vsignal.h"
@@ -49,9 +45,7 @@ public:
     const VString &objectName() const { return m_objectName; }
     void setObjectName(const VString &name) { m_objectName = name; }
 
-    std::thread::id thread() const { return m_thread; }
-
-    // Destroys the object from the event loop of its thread, after the current dispatch.
+    // Destroys the object from the event loop, after the current dispatch.
     void deleteLater();
 
     // Emitted at the start of destruction, while the object is still whole as a VObject.
@@ -64,8 +58,7 @@ private:
     VObject *m_parent = nullptr;
     std::vector<VObject *> m_children;
     VString m_objectName;
-    std::thread::id m_thread;
-    mutable std::shared_ptr<vdetail::VObjectGuard> m_guard;
+    std::shared_ptr<vdetail::VObjectGuard> m_guard;
 };
 
 // Cast by type information; null when obj is null or not a T. Works across
@@ -87,7 +80,7 @@ public:
         m_guard = object ? static_cast<const VObject *>(object)->guard() : nullptr;
         return *this;
     }
-    T *data() const { return m_guard ? static_cast<T *>(m_guard->object.load()) : nullptr; }
+    T *data() const { return m_guard ? static_cast<T *>(m_guard->object) : nullptr; }
     T *operator->() const { return data(); }
     T &operator*() const { return *data(); }
     operator T *() const { return data(); }

@@ -1,22 +1,18 @@
 #pragma once
-// VSignal<Args...>: typed signals with automatic, direct and queued connections.
+// VSignal<Args...>: typed signals whose slots are called directly, in the
+// order they were connected.
 //
 // A connection names a receiver object; it is dropped when the receiver is
-// destroyed. Automatic connections call the slot directly when the signal is
-// emitted on the receiver's thread and otherwise queue the call, with copies
-// of the arguments, through the receiver thread's event dispatcher.
+// destroyed. A callable connected without a context object stays connected as
+// long as the signal exists.
 //
 // Emitting does not allocate: slots are visited by index, slots connected
 // during an emission wait for the next one, and slots disconnected during an
 // emission are skipped and swept away when the outermost emission ends.
-// A callable connected without a context object is always called directly
-// and stays connected as long as the signal exists.
 
-#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -25,19 +21,13 @@
 class VObject;
 namespace vdetail {
 // Shared by an object and the guarded pointers and connections that watch it;
-// object turns null when the object is destroyed. Atomic because a cross-thread
-// emission looks at it from the emitting thread.
+// object turns null when the object is destroyed.
 struct VObjectGuard {
     explicit VObjectGuard(VObject *o) : object(o) {}
-    std::atomic<VObject *> object;
+    VObject *object;
 };
-// Runs call on the event loop of thread (defined with the event dispatcher).
-void postToThread(std::thread::id thread, std::function<void()> call);
 std::shared_ptr<VObjectGuard> guardOf(const VObject *object);
-std::thread::id threadOf(const VObject *object);
 } // namespace vdetail
-
-enum class VConnectionType { Auto, Direct, Queued };
 
 // Handle of one connection; disconnect() is safe after the signal or the receiver is gone.
 class VConnection {
@@ -57,8 +47,8 @@ public:
 private:
     template <class...>
     friend class VSignal;
-    explicit VConnection(std::weak_ptr<std::atomic<bool>> alive) : m_alive(std::move(alive)) {}
-    std::weak_ptr<std::atomic<bool>> m_alive;
+    explicit VConnection(std::weak_ptr<bool> alive) : m_alive(std::move(alive)) {}
+    std::weak_ptr<bool> m_alive;
 };
 
 template <class... Args>
@@ -77,41 +67,31 @@ public:
 
     // Connects a member function of receiver; the slot may take fewer arguments than the signal.
     template <class R, class Ret, class... SlotArgs>
-    VConnection connect(R *receiver, Ret (R::*member)(SlotArgs...), VConnectionType type = VConnectionType::Auto)
+    VConnection connect(R *receiver, Ret (R::*member)(SlotArgs...))
     {
         static_assert(sizeof...(SlotArgs) <= sizeof...(Args), "slot takes more arguments than the signal has");
-        return connect(static_cast<const VObject *>(receiver),
-                       [receiver, member](Args... args) { invokePrefix<sizeof...(SlotArgs)>(receiver, member, args...); },
-                       type);
+        return connect(static_cast<const VObject *>(receiver), [receiver, member](Args... args) {
+            invokePrefix<sizeof...(SlotArgs)>(receiver, member, args...);
+        });
     }
 
     // Connects a callable that lives as long as context does.
     template <class F>
         requires std::is_invocable_v<F &, Args...>
-    VConnection connect(const VObject *context, F &&function, VConnectionType type = VConnectionType::Auto)
+    VConnection connect(const VObject *context, F &&function)
     {
         auto slot = std::make_shared<Slot>();
         slot->guard = vdetail::guardOf(context);
-        slot->thread = vdetail::threadOf(context);
-        slot->type = context ? type : VConnectionType::Direct;
         slot->function = std::function<void(Args...)>(std::forward<F>(function));
-        slot->alive = std::make_shared<std::atomic<bool>>(true);
+        slot->alive = std::make_shared<bool>(true);
         if (!m_deleted)
             m_deleted = std::make_shared<bool>(false);
         m_slots.push_back(slot);
         return VConnection{slot->alive};
     }
 
-    void disconnectAll()
-    {
-        for (auto &slot : m_slots)
-            *slot->alive = false;
-        if (m_emitting == 0)
-            m_slots.clear();
-    }
-
-    // Calls or queues every connected slot. The signal (and its owner) may be
-    // destroyed by a slot; the emission then ends at once.
+    // Calls every connected slot. The signal (and its owner) may be destroyed
+    // by a slot; the emission then ends at once.
     void emit(Args... args)
     {
         if (m_slots.empty())
@@ -120,22 +100,13 @@ public:
         ++m_emitting;
         const size_t count = m_slots.size();
         for (size_t i = 0; i < count; ++i) {
+            // Held while it runs: the slot may destroy the signal and its list.
             std::shared_ptr<Slot> slot = m_slots[i];
             if (!slot->connected())
                 continue;
-            const bool direct = slot->type == VConnectionType::Direct
-                || (slot->type == VConnectionType::Auto && slot->thread == std::this_thread::get_id());
-            if (direct) {
-                slot->function(args...);
-                if (*deleted)
-                    return;
-            } else {
-                vdetail::postToThread(slot->thread,
-                                      [slot, tuple = std::make_tuple(std::decay_t<Args>(args)...)]() mutable {
-                                          if (slot->connected())
-                                              std::apply(slot->function, tuple);
-                                      });
-            }
+            slot->function(args...);
+            if (*deleted)
+                return;
         }
         if (--m_emitting == 0)
             sweep();
@@ -145,10 +116,8 @@ public:
 private:
     struct Slot {
         std::shared_ptr<vdetail::VObjectGuard> guard;
-        std::thread::id thread;
-        VConnectionType type = VConnectionType::Auto;
         std::function<void(Args...)> function;
-        std::shared_ptr<std::atomic<bool>> alive;
+        std::shared_ptr<bool> alive;
         // Still wanted: not disconnected, and its context (if any) not destroyed.
         bool connected() const { return *alive && (!guard || guard->object); }
     };

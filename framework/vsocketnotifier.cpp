@@ -3,7 +3,7 @@
 #include "veventdispatcher.h"
 
 VSocketNotifier::VSocketNotifier(int fd, Type type, VObject *parent)
-    : VObject(parent), m_fd(fd), m_type(type), m_dispatcher(VEventDispatcher::current())
+    : VObject(parent), m_fd(fd), m_type(type), m_dispatcher(VEventDispatcher::instance())
 {
     m_id = m_dispatcher->registerNotifier(this);
 }

@@ -5,6 +5,8 @@
 // key text never touches the heap. The local 8-bit encoding is UTF-8; bytes
 // that are not valid UTF-8 decode to the lone surrogates U+DC80..U+DCFF and
 // encode back to the same byte, so a path from the environment round-trips.
+// Code points above U+FFFF take two units, a surrogate pair; the surrogate
+// tests and codePointAt() are here so that callers need not know the ranges.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +29,9 @@ public:
     static VString fromUtf8(std::string_view bytes);
     static VString fromLocal8Bit(std::string_view bytes);
     static VString fromChar(char16_t unit) { return VString(&unit, 1); }
+    // One code point: one unit up to U+FFFF (a surrogate value stays a lone
+    // unit), a surrogate pair above it, U+FFFD beyond U+10FFFF.
+    static VString fromCodePoint(char32_t codePoint);
 
     std::string toUtf8() const;
     // Lossless inverse of fromLocal8Bit.
@@ -39,6 +44,21 @@ public:
     char16_t at(size_t i) const { return m_units[i]; }
     const char16_t *data() const { return m_units.data(); }
     const std::u16string &utf16() const { return m_units; }
+
+    // The first and the second unit of a surrogate pair; either alone is no character.
+    static constexpr bool isHighSurrogate(char32_t unit) { return unit >= 0xd800 && unit <= 0xdbff; }
+    static constexpr bool isLowSurrogate(char32_t unit) { return unit >= 0xdc00 && unit <= 0xdfff; }
+    static constexpr bool isSurrogate(char32_t value) { return value >= 0xd800 && value <= 0xdfff; }
+    // The code point that starts at position i (< size()): the one a surrogate
+    // pair there encodes, which took two units (it is above U+FFFF), or else
+    // the unit itself, a lone surrogate included.
+    char32_t codePointAt(size_t i) const
+    {
+        const char16_t unit = m_units[i];
+        if (isHighSurrogate(unit) && i + 1 < m_units.size() && isLowSurrogate(m_units[i + 1]))
+            return 0x10000 + ((char32_t(unit) - 0xd800) << 10) + (char32_t(m_units[i + 1]) - 0xdc00);
+        return unit;
+    }
 
     // Replaces the contents with one code unit, reusing the storage.
     void setChar(char16_t unit) { m_units.assign(1, unit); }

@@ -77,26 +77,23 @@ void appendUtf8(std::string &out, char32_t value)
     }
 }
 
-bool isHighSurrogate(char16_t unit) { return unit >= 0xd800 && unit <= 0xdbff; }
-bool isLowSurrogate(char16_t unit) { return unit >= 0xdc00 && unit <= 0xdfff; }
-
-// Encodes units as UTF-8. Escaped bytes are written back as themselves when
+// Encodes text as UTF-8. Escaped bytes are written back as themselves when
 // restoreBytes is set; other lone surrogates become U+FFFD.
-std::string encode(const std::u16string &units, bool restoreBytes)
+std::string encode(const VString &text, bool restoreBytes)
 {
     std::string out;
-    out.reserve(units.size());
-    for (size_t i = 0; i < units.size(); ++i) {
-        const char16_t unit = units[i];
-        if (isHighSurrogate(unit) && i + 1 < units.size() && isLowSurrogate(units[i + 1])) {
-            appendUtf8(out, 0x10000 + ((char32_t(unit) - 0xd800) << 10) + (units[i + 1] - 0xdc00));
-            ++i;
-        } else if (restoreBytes && unit >= EscapedByteBase && unit <= EscapedByteBase + 0x7f) {
-            out += static_cast<char>(unit - EscapedByteBase + 0x80);
-        } else if (isHighSurrogate(unit) || isLowSurrogate(unit)) {
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char32_t value = text.codePointAt(i);
+        if (value > 0xffff) {
+            appendUtf8(out, value);
+            ++i;  // the low half of the pair
+        } else if (restoreBytes && value >= EscapedByteBase && value <= EscapedByteBase + 0x7f) {
+            out += static_cast<char>(value - EscapedByteBase + 0x80);
+        } else if (VString::isSurrogate(value)) {
             appendUtf8(out, 0xfffd);
         } else {
-            appendUtf8(out, unit);
+            appendUtf8(out, value);
         }
     }
     return out;
@@ -126,6 +123,13 @@ VString VString::fromUtf8(std::string_view bytes)
     return VString(std::move(units));
 }
 
+VString VString::fromCodePoint(char32_t codePoint)
+{
+    std::u16string units;
+    appendCodePoint(units, codePoint <= 0x10ffff ? codePoint : 0xfffd);
+    return VString(std::move(units));
+}
+
 VString VString::fromLocal8Bit(std::string_view bytes)
 {
     return fromUtf8(bytes);
@@ -133,12 +137,12 @@ VString VString::fromLocal8Bit(std::string_view bytes)
 
 std::string VString::toUtf8() const
 {
-    return encode(m_units, false);
+    return encode(*this, false);
 }
 
 std::string VString::toLocal8Bit() const
 {
-    return encode(m_units, true);
+    return encode(*this, true);
 }
 
 void VString::appendUtf8(std::string &out, char32_t codePoint)

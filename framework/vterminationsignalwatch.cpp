@@ -10,7 +10,8 @@
 
 namespace {
 
-// Write end of the self-pipe while a watch exists.
+// Write end of the self-pipe while a watch exists. Atomic, as the handler may
+// run on any thread of the process (umockdev's, in the tests).
 std::atomic<int> g_signalPipe{-1};
 
 extern "C" void onTerminationSignal(int signo)
@@ -25,14 +26,6 @@ extern "C" void onTerminationSignal(int signo)
     errno = savedErrno;
 }
 
-// Closed once: Linux releases the descriptor even when close() reports EINTR,
-// so a retry could close one that another thread has just been given.
-void closeOnce(int fd)
-{
-    if (fd >= 0)
-        ::close(fd);
-}
-
 } // namespace
 
 TerminationSignalWatch::TerminationSignalWatch(void (*seen)(int signo))
@@ -42,9 +35,10 @@ TerminationSignalWatch::TerminationSignalWatch(void (*seen)(int signo))
         vErrnoWarning(errno, "VCoreApplication: cannot create the signal pipe");
         return;
     }
-    m_readEnd = fds[0];
-    g_signalPipe.store(fds[1]);
-    m_notifier = std::make_unique<VSocketNotifier>(m_readEnd, VSocketNotifier::Read);
+    m_readEnd.reset(fds[0]);
+    m_writeEnd.reset(fds[1]);
+    g_signalPipe.store(m_writeEnd.get());
+    m_notifier = std::make_unique<VSocketNotifier>(m_readEnd.get(), VSocketNotifier::Read);
     m_notifier->activated.connect(m_notifier.get(), [seen](int fd) {
         unsigned char byte;
         while (::read(fd, &byte, 1) == 1)
@@ -56,16 +50,18 @@ TerminationSignalWatch::TerminationSignalWatch(void (*seen)(int signo))
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, &m_previousInt);
     sigaction(SIGTERM, &action, &m_previousTerm);
-    m_installed = true;
 }
 
 TerminationSignalWatch::~TerminationSignalWatch()
 {
-    if (!m_installed)
+    if (!m_readEnd.isValid())
         return;
     sigaction(SIGINT, &m_previousInt, nullptr);
     sigaction(SIGTERM, &m_previousTerm, nullptr);
+    // The notifier goes before its descriptor, the handlers' end is taken
+    // back before it is closed.
     m_notifier.reset();
-    closeOnce(g_signalPipe.exchange(-1));
-    closeOnce(m_readEnd);
+    g_signalPipe.store(-1);
+    m_writeEnd.reset();
+    m_readEnd.reset();
 }

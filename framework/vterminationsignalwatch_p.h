@@ -11,19 +11,21 @@
 #include <csignal>
 #include <memory>
 
+#include "vfd.h"
+
 class VSocketNotifier;
 
 class TerminationSignalWatch {
 public:
-    // seen(signo) runs on the loop's thread for every signal caught.
+    // seen(signo) runs from the event loop for every signal caught.
     explicit TerminationSignalWatch(void (*seen)(int signo));
     ~TerminationSignalWatch();
     TerminationSignalWatch(const TerminationSignalWatch &) = delete;
     TerminationSignalWatch &operator=(const TerminationSignalWatch &) = delete;
 
 private:
-    bool m_installed = false;
-    int m_readEnd = -1;
+    VFd m_readEnd;
+    VFd m_writeEnd;  // published to the handlers while the watch exists
     std::unique_ptr<VSocketNotifier> m_notifier;
     struct sigaction m_previousInt {};
     struct sigaction m_previousTerm {};

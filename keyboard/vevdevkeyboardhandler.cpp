@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "vfd.h"
 #include "vinputlogging.h"
 #include "vkeymapfile.h"
 #include "vlogging.h"
@@ -70,10 +71,7 @@ VEvdevKeyboardHandler::~VEvdevKeyboardHandler()
 
 void VEvdevKeyboardHandler::closeDevice()
 {
-    // Linux releases the descriptor even when close reports EINTR, so it is closed once.
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+    vCloseOnce(m_fd);
 }
 
 void VEvdevKeyboardHandler::restoreBuiltinKeymap()

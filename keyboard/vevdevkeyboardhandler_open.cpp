@@ -12,20 +12,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "vfd.h"
 #include "vinputlogging.h"
 #include "vkeyboardoptions.h"
 #include "vlogging.h"
 
 namespace {
-
-int openRetrying(const char *path)
-{
-    int fd;
-    do {
-        fd = ::open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
 
 // A regular file, directory or FIFO opened as a keyboard would report end of
 // file or nothing at all; only character devices are taken.
@@ -48,30 +40,29 @@ std::unique_ptr<VEvdevKeyboardHandler> VEvdevKeyboardHandler::openKeyboard(const
     vCDebug(inputCategory()) << "Opening keyboard at" << devicePath;
 
     const std::string localPath = devicePath.toLocal8Bit();
-    int fd = openRetrying(localPath.c_str());
+    VFd device = VFd::open(localPath.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     int openError = errno;
-    if (fd >= 0 && !isCharacterDevice(fd)) {
-        ::close(fd);
-        fd = -1;
+    if (device.isValid() && !isCharacterDevice(device.get())) {
+        device.reset();
         openError = ENOTTY;
     }
-    if (fd < 0) {
+    if (!device.isValid()) {
         vWarning("Cannot open keyboard input device '%s': %s", localPath.c_str(), std::strerror(openError));
         return nullptr;
     }
 
     // Results ignored: a device held by another client, or one without
     // auto-repeat, still works as a keyboard.
-    (void)::ioctl(fd, EVIOCGRAB, static_cast<long>(options.grab));
+    (void)::ioctl(device.get(), EVIOCGRAB, static_cast<long>(options.grab));
     if (options.repeatDelay > 0 && options.repeatRate > 0) {
         int repeat[2] = {options.repeatDelay, options.repeatRate};  // REP_DELAY, REP_PERIOD in ms
-        (void)::ioctl(fd, EVIOCSREP, repeat);
+        (void)::ioctl(device.get(), EVIOCSREP, repeat);
     }
 
+    int fd = device.release();
     auto handler = std::make_unique<VEvdevKeyboardHandler>(devicePath, fd, options.disableZap,
                                                            options.enableCompose, options.keymapFile);
-    // The handler has taken the descriptor over; fd is -1 now.
-    if (fd >= 0)
-        ::close(fd);
+    // The handler has taken the descriptor over and set fd to -1.
+    vCloseOnce(fd);
     return handler;
 }

@@ -106,7 +106,7 @@ TEST(EventLoop, QuitFromASlotEndsExecAfterTheDispatch)
 TEST(EventLoop, ExitCodeComesBackFromExec)
 {
     VObject context;
-    VEventDispatcher::current()->post([] { VCoreApplication::exit(3); });
+    VEventDispatcher::instance()->post([] { VCoreApplication::exit(3); });
     EXPECT_EQ(VCoreApplication::exec(), 3);
     EXPECT_EQ(VCoreApplication::terminationSignal(), 0);
 }
@@ -125,17 +125,9 @@ TEST(EventLoop, QuitAskedBeforeExecEndsItAtOnce)
 TEST(EventLoop, ProcessEventsUntilStopsWhenDoneOrAtTheTimeout)
 {
     int posted = 0;
-    VEventDispatcher::current()->post([&] { ++posted; });
+    VEventDispatcher::instance()->post([&] { ++posted; });
     EXPECT_TRUE(VCoreApplication::processEventsUntil([&] { return posted == 1; }, 5000));
     EXPECT_FALSE(VCoreApplication::processEventsUntil([] { return false; }, 10));
-}
-
-TEST(EventLoop, CallPostedFromAnotherThreadWakesTheWait)
-{
-    bool ran = false;
-    std::thread worker([&] { VEventDispatcher::forThread(VEventDispatcher::mainThread())->post([&] { ran = true; }); });
-    EXPECT_TRUE(VCoreApplication::processEventsUntil([&] { return ran; }, 5000));
-    worker.join();
 }
 
 } // namespace

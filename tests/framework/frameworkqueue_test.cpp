@@ -129,6 +129,20 @@ TEST_F(FrameworkQueue, ExplicitFlushDeliversWhatIsWaiting)
     EXPECT_EQ(receiver.modifierChanges(), std::vector<uint32_t>{0});
 }
 
+TEST_F(FrameworkQueue, RecordsToldOutsideADispatchArriveWithTheNextOne)
+{
+    // As a plugin tells the framework while it is set up, before the loop runs.
+    RecordingReceiver receiver;
+    VGuiApplicationPrivate::inputDeviceManager()->setKeyboardModifiers(Vt::ShiftModifier);
+    VInputDeviceManagerPrivate::get(VGuiApplicationPrivate::inputDeviceManager())
+        ->setDeviceCount(VInputDeviceManager::DeviceTypeKeyboard, 1);
+    EXPECT_TRUE(receiver.entries().empty());
+    EXPECT_TRUE(VCoreApplication::processEvents(0));
+    EXPECT_EQ(receiver.modifierChanges(), std::vector<uint32_t>{Vt::ShiftModifier});
+    EXPECT_EQ(receiver.deviceCounts(), (std::vector<std::pair<int, int>>{{2, 1}}));
+    EXPECT_FALSE(VCoreApplication::processEvents(0)) << "nothing is left posted";
+}
+
 // Destroys the handler that posted the records when the first key arrives.
 class DestroyingReceiver : public VFrameworkReceiver {
 public:

@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <thread>
 
-#include "vcoreapplication.h"
-#include "veventdispatcher.h"
 #include "vobject.h"
 
 namespace {
@@ -97,71 +94,6 @@ TEST(Signals, SlotMayDestroyTheEmitter)
     emitter->changed.connect(&receiver, &Receiver::onValueOnly);
     emitter->changed.emit(3, "gone");
     EXPECT_TRUE(receiver.values.empty()) << "the emission ends with its emitter";
-}
-
-TEST(Signals, EmissionFromAnotherThreadIsQueuedToTheReceiversLoop)
-{
-    Emitter emitter;
-    Receiver receiver;
-    emitter.changed.connect(&receiver, &Receiver::onChanged);
-    std::thread worker([&] { emitter.changed.emit(5, "from worker"); });
-    worker.join();
-    EXPECT_TRUE(receiver.values.empty()) << "not called on the emitting thread";
-    ASSERT_TRUE(VCoreApplication::processEventsUntil([&] { return !receiver.values.empty(); }, 5000));
-    EXPECT_EQ(receiver.values, std::vector<int>{5});
-    EXPECT_EQ(receiver.texts, VStringList{"from worker"});
-    EXPECT_EQ(receiver.threads, std::vector<std::thread::id>{std::this_thread::get_id()});
-}
-
-TEST(Signals, QueuedCallToADestroyedReceiverIsDropped)
-{
-    Emitter emitter;
-    auto *receiver = new Receiver;
-    int calls = 0;
-    emitter.changed.connect(receiver, [&](int, const VString &) { ++calls; });
-    std::thread worker([&] { emitter.changed.emit(1, "late"); });
-    worker.join();
-    delete receiver;
-    VCoreApplication::processEvents(0);
-    EXPECT_EQ(calls, 0);
-}
-
-TEST(Signals, QueuedConnectionOnTheSameThreadWaitsForTheLoop)
-{
-    Emitter emitter;
-    Receiver receiver;
-    emitter.changed.connect(&receiver, &Receiver::onValueOnly, VConnectionType::Queued);
-    emitter.changed.emit(9, "queued");
-    EXPECT_TRUE(receiver.values.empty());
-    VCoreApplication::processEvents(0);
-    EXPECT_EQ(receiver.values, std::vector<int>{9});
-}
-
-TEST(Signals, ReceiverOnAWorkerLoopIsCalledThereUnlessDirect)
-{
-    Emitter emitter;
-    std::atomic<Receiver *> workerReceiver{nullptr};
-    std::vector<std::thread::id> seenOnWorker;
-    std::thread::id workerThread;
-    std::thread worker([&] {
-        Receiver receiver;  // lives on the worker
-        workerReceiver = &receiver;
-        VCoreApplication::processEventsUntil([&] { return !receiver.values.empty(); }, 5000);
-        seenOnWorker = receiver.threads;
-        workerThread = std::this_thread::get_id();
-    });
-    while (!workerReceiver)
-        std::this_thread::yield();
-    std::vector<std::thread::id> direct;
-    // Direct first: once the queued call has run, the worker ends and its receiver is gone.
-    emitter.changed.connect(
-        workerReceiver.load(), [&](int, const VString &) { direct.push_back(std::this_thread::get_id()); },
-        VConnectionType::Direct);
-    emitter.changed.connect(workerReceiver.load(), &Receiver::onChanged);
-    emitter.changed.emit(4, "to worker");
-    worker.join();
-    EXPECT_EQ(direct, std::vector<std::thread::id>{std::this_thread::get_id()});
-    EXPECT_EQ(seenOnWorker, std::vector<std::thread::id>{workerThread});
 }
 
 } // namespace

@@ -95,6 +95,73 @@ TEST(Text, FourByteSequenceIsASurrogatePair)
     EXPECT_EQ(text.at(1), 0xde00);
 }
 
+TEST(Text, CodePointsAndSurrogatePairs)
+{
+    struct Case {
+        char32_t codePoint;
+        std::u16string units;  // fromCodePoint()
+        char32_t decoded;      // codePointAt(0) of those units
+    };
+    const Case cases[] = {
+        {0x41, u"A", 0x41},
+        {0xe9, u"\u00e9", 0xe9},
+        {0xd7ff, u"\ud7ff", 0xd7ff},
+        {0xd800, {char16_t(0xd800)}, 0xd800},  // a surrogate value stays a lone unit
+        {0xdfff, {char16_t(0xdfff)}, 0xdfff},
+        {0xfffd, u"\ufffd", 0xfffd},
+        {0xffff, u"\uffff", 0xffff},
+        {0x10000, {0xd800, 0xdc00}, 0x10000},
+        {0x1f600, {0xd83d, 0xde00}, 0x1f600},
+        {0x10ffff, {0xdbff, 0xdfff}, 0x10ffff},
+        {0x110000, u"\ufffd", 0xfffd},  // beyond Unicode
+        {0xffffffff, u"\ufffd", 0xfffd},
+    };
+    for (const Case &c : cases) {
+        const VString text = VString::fromCodePoint(c.codePoint);
+        EXPECT_EQ(text.utf16(), c.units) << std::hex << uint32_t(c.codePoint);
+        EXPECT_EQ(text.codePointAt(0), c.decoded) << std::hex << uint32_t(c.codePoint);
+    }
+}
+
+TEST(Text, CodePointAtDecodesOnlyWholePairs)
+{
+    struct Case {
+        std::u16string units;
+        size_t index;
+        char32_t codePoint;
+    };
+    const Case cases[] = {
+        {{0xd83d, 0xde00, u'a'}, 0, 0x1f600},
+        {{0xd83d, 0xde00, u'a'}, 1, 0xde00},  // inside the pair: the low half alone
+        {{0xd83d, 0xde00, u'a'}, 2, u'a'},
+        {{0xd83d}, 0, 0xd83d},                // high half at the end
+        {{0xd83d, u'a'}, 0, 0xd83d},          // high half before a non-surrogate
+        {{0xd83d, 0xd83d, 0xde00}, 0, 0xd83d},  // two high halves: the second starts the pair
+        {{0xd83d, 0xd83d, 0xde00}, 1, 0x1f600},
+        {{0xde00, 0xd83d}, 0, 0xde00},        // the halves in the wrong order
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(VString(c.units).codePointAt(c.index), c.codePoint) << "index " << c.index;
+}
+
+TEST(Text, SurrogateRanges)
+{
+    struct Case {
+        char32_t value;
+        bool high;
+        bool low;
+    };
+    const Case cases[] = {
+        {0xd7ff, false, false}, {0xd800, true, false}, {0xdbff, true, false}, {0xdc00, false, true},
+        {0xdfff, false, true},  {0xe000, false, false}, {0x1d800, false, false},  // no truncation to 16 bits
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(VString::isHighSurrogate(c.value), c.high) << std::hex << uint32_t(c.value);
+        EXPECT_EQ(VString::isLowSurrogate(c.value), c.low) << std::hex << uint32_t(c.value);
+        EXPECT_EQ(VString::isSurrogate(c.value), c.high || c.low) << std::hex << uint32_t(c.value);
+    }
+}
+
 TEST(Text, CompareIgnoringAsciiCaseGoesCodeUnitByCodeUnit)
 {
     struct Case {

@@ -11,17 +11,13 @@ void appendEscape(std::string &out, char16_t unit)
     out += buffer;
 }
 
-bool isHighSurrogate(char16_t u) { return u >= 0xd800 && u <= 0xdbff; }
-bool isLowSurrogate(char16_t u) { return u >= 0xdc00 && u <= 0xdfff; }
-
 } // namespace
 
 std::string jsonString(const VString &text)
 {
     std::string out = "\"";
-    const std::u16string &units = text.utf16();
-    for (size_t i = 0; i < units.size(); ++i) {
-        const char16_t unit = units[i];
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text.at(i);
         switch (unit) {
         case u'"': out += "\\\""; continue;
         case u'\\': out += "\\\\"; continue;
@@ -34,11 +30,10 @@ std::string jsonString(const VString &text)
         }
         if (unit < 0x20 || unit == 0x7f) {
             appendEscape(out, unit);
-        } else if (isHighSurrogate(unit) && i + 1 < units.size() && isLowSurrogate(units[i + 1])) {
-            const char32_t c = 0x10000 + ((char32_t(unit) - 0xd800) << 10) + (char32_t(units[i + 1]) - 0xdc00);
-            VString::appendUtf8(out, c);
-            ++i;
-        } else if (isHighSurrogate(unit) || isLowSurrogate(unit)) {
+        } else if (const char32_t codePoint = text.codePointAt(i); codePoint > 0xffff) {
+            VString::appendUtf8(out, codePoint);
+            ++i;  // the low half of the pair
+        } else if (VString::isSurrogate(unit)) {
             appendEscape(out, unit);
         } else {
             VString::appendUtf8(out, unit);

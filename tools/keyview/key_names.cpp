@@ -105,16 +105,8 @@ std::string keyName(uint32_t key)
     if (key >= Vt::Key_F1 && key <= Vt::Key_F35)
         return "F" + std::to_string(key - Vt::Key_F1 + 1);
     // Keys that produce a character carry its code (letters in upper case).
-    if (key > 0x20 && key < 0x110000 && key != 0x7f && !(key >= 0xd800 && key <= 0xdfff)) {
-        std::u16string units;
-        if (key < 0x10000) {
-            units += static_cast<char16_t>(key);
-        } else {
-            units += static_cast<char16_t>(0xd800 + ((key - 0x10000) >> 10));
-            units += static_cast<char16_t>(0xdc00 + ((key - 0x10000) & 0x3ff));
-        }
-        return VString(std::move(units)).toUtf8();
-    }
+    if (key > 0x20 && key < 0x110000 && key != 0x7f && !VString::isSurrogate(key))
+        return VString::fromCodePoint(key).toUtf8();
     return hex(key);
 }
 

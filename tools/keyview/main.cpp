@@ -14,7 +14,6 @@
 #include "keyview_options.h"
 #include "silence_timer.h"
 #include "vcoreapplication.h"
-#include "veventdispatcher.h"
 #include "vframeworkqueue.h"
 #include "vguiapplication_p.h"
 #include "vinputdevicemanager.h"
@@ -124,12 +123,9 @@ int main(int argc, char **argv)
 
     // What the plugins told while attaching is handed over by the loop's first
     // dispatch, so that by the first line keyview is ready for SIGINT/SIGTERM.
-    VEventDispatcher::current()->post([] {});
     VCoreApplication::exec();
-    VFrameworkQueue::flush();
     // Devices are closed and grabs released here, before the views go.
     inputs.clear();
-    VFrameworkQueue::flush();
     if (!options.json)
         humanView.finish();
     return 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "vcoreapplication.h"
+#include "vfd.h"
 #include "vlogging.h"
 #include "vsocketnotifier.h"
 
@@ -25,9 +26,7 @@ SilenceTimer::SilenceTimer(int milliseconds) : m_milliseconds(milliseconds)
 SilenceTimer::~SilenceTimer()
 {
     m_notifier.reset();
-    if (m_fd >= 0)
-        while (::close(m_fd) != 0 && errno == EINTR) {
-        }
+    vCloseOnce(m_fd);
 }
 
 void SilenceTimer::restart()

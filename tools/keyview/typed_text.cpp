@@ -4,13 +4,6 @@
 
 #include "vnamespace.h"
 
-namespace {
-
-bool isLowSurrogate(char16_t u) { return u >= 0xdc00 && u <= 0xdfff; }
-bool isHighSurrogate(char16_t u) { return u >= 0xd800 && u <= 0xdbff; }
-
-} // namespace
-
 TypedText::Change TypedText::apply(const VKeyEventRecord &record)
 {
     if (record.type != VEventType::KeyPress)
@@ -27,7 +20,7 @@ TypedText::Change TypedText::apply(const VKeyEventRecord &record)
             return Change::None;
         const char16_t last = units.back();
         units.pop_back();
-        if (isLowSurrogate(last) && !units.empty() && isHighSurrogate(units.back()))
+        if (VString::isLowSurrogate(last) && !units.empty() && VString::isHighSurrogate(units.back()))
             units.pop_back();
         m_line = VString(std::move(units));
         return Change::Edited;
