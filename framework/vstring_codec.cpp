@@ -41,7 +41,7 @@ size_t decodeSequence(std::string_view bytes, size_t pos, char32_t *out)
             return 0;
         value = (value << 6) | (byte & 0x3f);
     }
-    if (value < minimum || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
+    if (value < minimum || value > 0x10ffff || VString::isSurrogate(value))
         return 0;
     *out = value;
     return length;

@@ -59,7 +59,7 @@ std::string characterText(uint16_t unit)
 // A character that can stand as itself in a comment: no control character, no surrogate.
 bool isPrintable(uint16_t unit)
 {
-    return unit >= 0x20 && unit != 0x7f && !(unit >= 0x80 && unit < 0xa0) && !(unit >= 0xd800 && unit < 0xe000)
+    return unit >= 0x20 && unit != 0x7f && !(unit >= 0x80 && unit < 0xa0) && !VString::isSurrogate(unit)
         && unit != VKeymap::NoCharacter;
 }
 
