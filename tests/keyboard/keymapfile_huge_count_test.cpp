@@ -6,6 +6,7 @@
 #include "keymapfile_allocation_probe.h"
 #include "keymapfile_fixture.h"
 #include "log_capture.h"
+#include "temp_dir.h"
 #include "vkeymapfile.h"
 
 struct HugeHeader {
@@ -22,7 +23,7 @@ class KeymapFileHugeCount : public testing::TestWithParam<HugeHeader> {};
 
 TEST_P(KeymapFileHugeCount, FailsWithoutAllocatingTheTables)
 {
-    ScratchDir dir;
+    TempDir dir;
     const std::string path = dir.write("huge.vmap", GetParam().bytes);
     LogCapture log;
 
@@ -58,7 +59,7 @@ TEST(KeymapFileHugeCount, TablesAreSizedFromTheHeader)
         file.record(letterARecord);
     for (int i = 0; i < 1000; ++i)
         file.record(acuteARecord);
-    ScratchDir dir;
+    TempDir dir;
     const std::string path = dir.write("thousand.vmap", file.bytes());
 
     AllocationProbe probe;
