@@ -24,7 +24,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "bench_support.h"
+#include "allocation_counter.h"
 #include "vcoreapplication.h"
 #include "vevdevkeyboardhandler.h"
 #include "vframeworkqueue.h"
@@ -137,7 +137,7 @@ void pipelineHandler(benchmark::State &state)
     VCoreApplication::processEventsUntil([&] { return receiver.keyEvents >= keyEventsPerBatch; }, 5000);
 
     uint64_t records = 0;
-    BenchSupport::AllocationCounter allocations;
+    AllocationCounter allocations;
     for (auto _ : state) {
         const uint64_t target = receiver.keyEvents + keyEventsPerBatch;
         size_t written = 0;
@@ -160,7 +160,7 @@ void pipelineFloor(benchmark::State &state)
     std::array<uint8_t, 768> buffer;
 
     uint64_t records = 0;
-    BenchSupport::AllocationCounter allocations;
+    AllocationCounter allocations;
     for (auto _ : state) {
         size_t written = 0;
         size_t read = 0;
@@ -199,7 +199,7 @@ void pipelineLoopFloor(benchmark::State &state)
     });
 
     uint64_t records = 0;
-    BenchSupport::AllocationCounter allocations;
+    AllocationCounter allocations;
     for (auto _ : state) {
         size_t written = 0;
         read = 0;

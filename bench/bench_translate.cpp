@@ -19,11 +19,13 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "bench_support.h"
+#include "allocation_counter.h"
+#include "us_layout.h"
 #include "vframeworkqueue.h"
 #include "vkeytranslator.h"
 
@@ -33,36 +35,6 @@ struct KeyRecord {
     uint16_t code;
     int32_t value;  // 1 press, 0 release, 2 auto-repeat
 };
-
-struct TypedKey {
-    uint16_t code = 0;
-    bool shift = false;
-};
-
-// Where a character sits on a US keyboard.
-TypedKey usKey(char c)
-{
-    static constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyz";
-    static constexpr uint16_t letterCodes[] = {KEY_A, KEY_B, KEY_C, KEY_D, KEY_E, KEY_F, KEY_G, KEY_H, KEY_I,
-                                               KEY_J, KEY_K, KEY_L, KEY_M, KEY_N, KEY_O, KEY_P, KEY_Q, KEY_R,
-                                               KEY_S, KEY_T, KEY_U, KEY_V, KEY_W, KEY_X, KEY_Y, KEY_Z};
-    static constexpr std::string_view plain = "1234567890-=[];'`\\,./ ";
-    static constexpr std::string_view shifted = "!@#$%^&*()_+{}:\"~|<>?";
-    static constexpr uint16_t symbolCodes[] = {KEY_1,         KEY_2,          KEY_3,         KEY_4,          KEY_5,
-                                               KEY_6,         KEY_7,          KEY_8,         KEY_9,          KEY_0,
-                                               KEY_MINUS,     KEY_EQUAL,      KEY_LEFTBRACE, KEY_RIGHTBRACE, KEY_SEMICOLON,
-                                               KEY_APOSTROPHE, KEY_GRAVE,     KEY_BACKSLASH, KEY_COMMA,      KEY_DOT,
-                                               KEY_SLASH,     KEY_SPACE};
-    if (c >= 'A' && c <= 'Z')
-        return {letterCodes[letters.find(char(c + 0x20))], true};
-    if (auto at = letters.find(c); at != std::string_view::npos)
-        return {letterCodes[at], false};
-    if (auto at = plain.find(c); at != std::string_view::npos)
-        return {symbolCodes[at], false};
-    if (auto at = shifted.find(c); at != std::string_view::npos)
-        return {symbolCodes[at], true};
-    return {};
-}
 
 class TypingStream {
 public:
@@ -80,15 +52,15 @@ public:
     }
     void type(char c)
     {
-        const TypedKey key = usKey(c);
-        if (!key.code)
+        const std::optional<KeyForCharacter> key = usKeyFor(c);
+        if (!key)
             return;
         // Typists alternate the two Shift keys.
         const uint16_t shift = (m_shifts++ % 2) ? KEY_RIGHTSHIFT : KEY_LEFTSHIFT;
-        if (key.shift)
+        if (key->shift)
             m_records.push_back({shift, 1});
-        tap(key.code);
-        if (key.shift)
+        tap(uint16_t(key->code));
+        if (key->shift)
             m_records.push_back({shift, 0});
     }
     void type(std::string_view text)
@@ -100,7 +72,7 @@ public:
     {
         m_records.push_back({KEY_LEFTCTRL, 1});
         for (char c : letters)
-            tap(usKey(c).code);
+            tap(uint16_t(usKeyFor(c)->code));
         m_records.push_back({KEY_LEFTCTRL, 0});
     }
     void capsLockWord(std::string_view word)
@@ -232,7 +204,7 @@ void translateVesk(benchmark::State &state)
     VKeyTranslator translator;
     translatePassVesk(translator, records);  // the queue grows to its steady size here
 
-    const BenchSupport::AllocationCounter allocations;
+    const AllocationCounter allocations;
     for (auto _ : state)
         translatePassVesk(translator, records);
     const uint64_t allocated = allocations.count();

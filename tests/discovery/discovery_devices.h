@@ -1,15 +1,16 @@
 #pragma once
 // Emulated input devices of every kind the discovery tells apart, as data,
-// and small helpers for reading what a scan did.
+// and small helpers for reading what a scan did (with the count of
+// descriptors open on a node, from open_descriptors.h).
 
 #include <linux/input.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
-#include "emulated_keyboard.h"
+#include "emulated_devices.h"
 #include "log_capture.h"
+#include "open_descriptors.h"
 #include "vstring.h"
 
 namespace discovery_test {
@@ -57,22 +58,6 @@ inline std::vector<std::string> utf8(const VStringList &list)
     for (const VString &text : list)
         result.push_back(text.toUtf8());
     return result;
-}
-
-// How many descriptors of this process are open on the node at path. (The
-// emulation's own count of closes cannot tell: umockdev 0.17 does not report
-// clients that go away.)
-inline int descriptorsOpenOn(const std::string &path)
-{
-    struct stat node {};
-    if (::stat(path.c_str(), &node) != 0)
-        return -1;
-    int count = 0;
-    for (int fd = 0; fd < 4096; ++fd) {
-        struct stat open {};
-        count += ::fstat(fd, &open) == 0 && open.st_dev == node.st_dev && open.st_ino == node.st_ino;
-    }
-    return count;
 }
 
 } // namespace discovery_test

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include <functional>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "allocation_counter.h"
 #include "vcoreapplication.h"
 #include "vframeworkqueue.h"
 #include "vguiapplication_p.h"
@@ -14,34 +13,13 @@
 #include "vsocketnotifier.h"
 #include "vwindowsysteminterface.h"
 
-// Every allocation of the program goes through here and is counted.
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-void *operator new(std::size_t size)
-{
-    ++g_allocations;
-    if (void *p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void *p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void *p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
 namespace {
 
 long allocationsDuring(const std::function<void()> &work)
 {
-    const long before = g_allocations;
+    const AllocationCounter allocations;
     work();
-    return g_allocations - before;
+    return long(allocations.count());
 }
 
 TEST(Allocations, OneCharacterTextStaysInline)

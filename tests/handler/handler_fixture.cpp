@@ -1,29 +1,11 @@
 #include "handler_fixture.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/input.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 
 #include "vkeymapfile.h"
-
-TempDir::TempDir()
-{
-    char pattern[] = "/tmp/vesk-handler-XXXXXX";
-    if (!::mkdtemp(pattern))
-        throw std::runtime_error("mkdtemp failed");
-    m_path = pattern;
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-}
 
 std::unique_ptr<VEvdevKeyboardHandler> HandlerTest::makeHandler(const VString &keymapFile, bool disableZap,
                                                                 bool enableCompose)
@@ -40,35 +22,11 @@ std::unique_ptr<VEvdevKeyboardHandler> HandlerTest::makeHandler(const VString &k
 std::string HandlerTest::writeKeymap(const std::string &name, const std::vector<VKeymap::KeymapEntry> &keymap,
                                      const std::vector<VKeymap::ComposeEntry> &compose)
 {
-    const std::string path = temp.path(name);
+    const std::string path = temp.file(name);
     if (!writeKeymapFile(VString(path), keymap.data(), uint32_t(keymap.size()),
                          compose.empty() ? nullptr : compose.data(), uint32_t(compose.size())))
         throw std::runtime_error("cannot write " + path);
     return path;
-}
-
-std::string descriptorTarget(int fd)
-{
-    std::error_code error;
-    std::filesystem::path target = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
-    return error ? std::string() : target.string();
-}
-
-int descriptorsOpenOn(const std::string &target)
-{
-    int count = 0;
-    if (DIR *dir = ::opendir("/proc/self/fd")) {
-        while (dirent *entry = ::readdir(dir))
-            if (entry->d_name[0] != '.')
-                count += descriptorTarget(std::atoi(entry->d_name)) == target;
-        ::closedir(dir);
-    }
-    return count;
-}
-
-bool isOpenDescriptor(int fd)
-{
-    return ::fcntl(fd, F_GETFD) != -1;
 }
 
 const std::vector<VKeymap::KeymapEntry> &smallKeymap()

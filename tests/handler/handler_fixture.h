@@ -1,6 +1,6 @@
 #pragma once
 // A keyboard on an emulated event node, a handler on it, and a place for
-// keymap files; shared by the handler tests.
+// keymap files; shared by the handler tests, with the helpers they use.
 
 #include <gtest/gtest.h>
 
@@ -8,24 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "emulated_keyboard.h"
+#include "emulated_devices.h"
 #include "log_capture.h"
+#include "open_descriptors.h"
 #include "recording_receiver.h"
+#include "temp_dir.h"
 #include "vevdevkeyboardhandler.h"
 #include "vkeymap.h"
-
-// A temporary directory, removed with its files.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-    std::string path(const std::string &name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
 
 class HandlerTest : public ::testing::Test {
 protected:
@@ -42,14 +31,6 @@ protected:
     EmulatedDevice &keyboard;
     TempDir temp;
 };
-
-// What the descriptor fd is open on (the link in /proc/self/fd), empty when it is not open.
-std::string descriptorTarget(int fd);
-// How many descriptors of this process are open on target (a path as the links show it).
-// (umockdev's own thread opens and closes descriptors at any time, so totals say nothing.)
-int descriptorsOpenOn(const std::string &target);
-// Whether fd names an open descriptor.
-bool isOpenDescriptor(int fd);
 
 // A small keymap: A and B, plain and shifted, and Left Shift.
 const std::vector<VKeymap::KeymapEntry> &smallKeymap();

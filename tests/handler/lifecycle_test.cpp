@@ -63,7 +63,7 @@ TEST_P(HandlerFlagsTest, BuiltinKeymapKeepsTheFlagsAsGiven)
 
 TEST_P(HandlerFlagsTest, RejectedKeymapFileFallsBackToBuiltinTables)
 {
-    const std::string path = temp.path("broken.vmap");
+    const std::string path = temp.file("broken.vmap");
     std::ofstream(path) << "not a keymap";
     LogCapture log(DebugRules);
     auto handler = makeHandler(VString(path), GetParam().disableZap, GetParam().enableCompose);
@@ -174,7 +174,7 @@ TEST_F(HandlerTest, FailedLoadKeepsLoadedTablesAndLocks)
     const int queries = keyboard.ioctlCount(EVIOCGLED(2));
 
     LogCapture log;
-    EXPECT_FALSE(handler->loadKeymapFile(VString(temp.path("missing.vmap"))));
+    EXPECT_FALSE(handler->loadKeymapFile(VString(temp.file("missing.vmap"))));
 
     EXPECT_EQ(handler->keymap(), tables);
     EXPECT_EQ(handler->composeTableSize(), int32_t(smallCompose().size()));

@@ -152,7 +152,7 @@ class OpenFailureTest : public HandlerTest, public ::testing::WithParamInterface
 TEST_P(OpenFailureTest, UnopenableDeviceGivesNoHandler)
 {
     testbed.addUnopenableNode("input/event5");
-    const std::string path = substitute(GetParam().path, temp.path(""));
+    const std::string path = substitute(GetParam().path, temp.file(""));
     const std::string name = GetParam().name;
     if (name == "regular_file")
         std::ofstream(path) << "not a device";

@@ -1,13 +1,9 @@
 #pragma once
-// Helpers for the keymap file tests: a scratch folder that removes itself and
-// a builder for the bytes of a keymap file, field by field, big-endian.
+// Helpers for the keymap file tests: a builder for the bytes of a keymap
+// file, field by field, big-endian, and records to fill it with.
 
-#include <gtest/gtest.h>
-
+#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "vkeymap.h"
@@ -34,35 +30,6 @@ public:
 
 private:
     std::string m_bytes;
-};
-
-// A fresh folder under the test temp dir; paths in it are byte strings.
-class ScratchDir {
-public:
-    ScratchDir()
-    {
-        std::string pattern = testing::TempDir() + "vmap-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            ADD_FAILURE() << "mkdtemp failed";
-        m_path = pattern;
-    }
-    ~ScratchDir() { std::filesystem::remove_all(m_path); }
-    ScratchDir(const ScratchDir &) = delete;
-    ScratchDir &operator=(const ScratchDir &) = delete;
-
-    const std::string &path() const { return m_path; }
-    std::string file(const std::string &name) const { return m_path + "/" + name; }
-
-    // Writes bytes to name and gives the full path.
-    std::string write(const std::string &name, const std::string &bytes) const
-    {
-        const std::string full = file(name);
-        std::ofstream(full, std::ios::binary) << bytes;
-        return full;
-    }
-
-private:
-    std::string m_path;
 };
 
 inline const VKeymap::KeymapEntry escapeRecord{1, VKeymap::NoCharacter, 0x01000000, 0x00, 0, 0};

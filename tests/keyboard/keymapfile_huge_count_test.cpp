@@ -3,9 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "keymapfile_allocation_probe.h"
+#include "allocation_counter.h"
 #include "keymapfile_fixture.h"
 #include "log_capture.h"
+#include "temp_dir.h"
 #include "vkeymapfile.h"
 
 struct HugeHeader {
@@ -22,16 +23,16 @@ class KeymapFileHugeCount : public testing::TestWithParam<HugeHeader> {};
 
 TEST_P(KeymapFileHugeCount, FailsWithoutAllocatingTheTables)
 {
-    ScratchDir dir;
+    TempDir dir;
     const std::string path = dir.write("huge.vmap", GetParam().bytes);
     LogCapture log;
 
     std::optional<VKeymapFileContents> contents;
     {
-        AllocationProbe probe;
+        const AllocationCounter allocations;
         EXPECT_NO_THROW(contents = readKeymapFile(VString::fromLocal8Bit(path)));
         // Path conversions and the warning text need a little; a table would need gigabytes.
-        EXPECT_LT(probe.largest(), 64u * 1024u);
+        EXPECT_LT(allocations.largestRequest(), 64u * 1024u);
     }
     EXPECT_FALSE(contents.has_value());
     EXPECT_EQ(log.messages(), std::vector<std::string>{"Keymap file '" + path + "' can not be loaded."});
@@ -58,11 +59,11 @@ TEST(KeymapFileHugeCount, TablesAreSizedFromTheHeader)
         file.record(letterARecord);
     for (int i = 0; i < 1000; ++i)
         file.record(acuteARecord);
-    ScratchDir dir;
+    TempDir dir;
     const std::string path = dir.write("thousand.vmap", file.bytes());
 
-    AllocationProbe probe;
+    const AllocationCounter allocations;
     const auto contents = readKeymapFile(VString::fromLocal8Bit(path));
     ASSERT_TRUE(contents.has_value());
-    EXPECT_EQ(probe.largest(), 1000 * sizeof(VKeymap::KeymapEntry));
+    EXPECT_EQ(allocations.largestRequest(), 1000 * sizeof(VKeymap::KeymapEntry));
 }

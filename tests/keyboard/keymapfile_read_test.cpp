@@ -6,6 +6,7 @@
 
 #include "keymapfile_fixture.h"
 #include "log_capture.h"
+#include "temp_dir.h"
 #include "vkeymapfile.h"
 
 using VKeymap::ComposeEntry;
@@ -70,7 +71,7 @@ std::string cannotOpen(const std::string &path)
 
 TEST(KeymapFileRead, SmallestFileGivesOneRecordAndNoComposeTable)
 {
-    ScratchDir dir;
+    TempDir dir;
     const VmapBytes file = VmapBytes().header(1, 0).record(letterARecord);
     ASSERT_EQ(file.bytes().size(), 28u);
 
@@ -83,7 +84,7 @@ TEST(KeymapFileRead, SmallestFileGivesOneRecordAndNoComposeTable)
 
 TEST(KeymapFileRead, BothTablesComeInFileOrder)
 {
-    ScratchDir dir;
+    TempDir dir;
     const ComposeEntry graveA{0x0060, 'a', 0x00e0};
     const VmapBytes file =
         VmapBytes().header(2, 2).record(escapeRecord).record(letterARecord).record(acuteARecord).record(graveA);
@@ -113,7 +114,7 @@ TEST(KeymapFileRead, RecordValuesAreDeliveredAsStored)
     for (const ComposeEntry &r : compose)
         file.record(r);
 
-    ScratchDir dir;
+    TempDir dir;
     const VKeymapFileContents c = readSilently(dir.write("odd.vmap", file.bytes()));
     EXPECT_EQ(keymapOf(c), records);
     EXPECT_EQ(composeOf(c), compose);
@@ -121,7 +122,7 @@ TEST(KeymapFileRead, RecordValuesAreDeliveredAsStored)
 
 TEST(KeymapFileRead, BytesAfterTheLastRecordAreIgnored)
 {
-    ScratchDir dir;
+    TempDir dir;
     const VmapBytes file = VmapBytes().header(1, 1).record(letterARecord).record(acuteARecord).raw("trailing bytes");
 
     const VKeymapFileContents c = readSilently(dir.write("trailing.vmap", file.bytes()));
@@ -131,7 +132,7 @@ TEST(KeymapFileRead, BytesAfterTheLastRecordAreIgnored)
 
 TEST(KeymapFileRead, TheSameFileReadsAlikeEveryTime)
 {
-    ScratchDir dir;
+    TempDir dir;
     const std::string path =
         dir.write("again.vmap", VmapBytes().header(2, 1).record(escapeRecord).record(letterARecord).record(acuteARecord).bytes());
     const VKeymapFileContents first = readSilently(path);
@@ -155,7 +156,7 @@ class KeymapFileBroken : public testing::TestWithParam<BrokenFile> {};
 
 TEST_P(KeymapFileBroken, IsRefusedWithOneWarning)
 {
-    ScratchDir dir;
+    TempDir dir;
     const std::string path = dir.write(std::string(GetParam().name) + ".vmap", GetParam().bytes);
     expectRefused(path, GetParam().warning(path));
 }
@@ -188,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(KeymapFileOpen, PathsThatCannotBeOpenedAreNamedInTheWarning)
 {
-    ScratchDir dir;
+    TempDir dir;
     expectRefused(dir.file("missing.vmap"), cannotOpen(dir.file("missing.vmap")));
     expectRefused("", cannotOpen(""));
     expectRefused(dir.path(), cannotOpen(dir.path()));
@@ -196,7 +197,7 @@ TEST(KeymapFileOpen, PathsThatCannotBeOpenedAreNamedInTheWarning)
 
 TEST(KeymapFileOpen, PathBytesThatAreNotUtf8ReachTheSystemUnchanged)
 {
-    ScratchDir dir;
+    TempDir dir;
     const std::string name = "layout-\xff\xfe\x80.vmap";
     const std::string path = dir.write(name, VmapBytes().header(1, 0).record(escapeRecord).bytes());
 

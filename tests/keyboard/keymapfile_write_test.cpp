@@ -11,6 +11,7 @@
 
 #include "keymapfile_fixture.h"
 #include "log_capture.h"
+#include "temp_dir.h"
 #include "vkeymapfile.h"
 
 using VKeymap::ComposeEntry;
@@ -34,7 +35,7 @@ bool writeBuiltin(const std::string &path)
 
 TEST(KeymapFileWrite, BuiltinTablesReadBackRecordForRecord)
 {
-    ScratchDir dir;
+    TempDir dir;
     const std::string path = dir.file("builtin.vmap");
     LogCapture log;
     ASSERT_TRUE(writeBuiltin(path));
@@ -55,7 +56,7 @@ TEST(KeymapFileWrite, FieldsAreBigEndianAndPacked)
 {
     const KeymapEntry record{0x0102, 0x0304, 0x05060708, 0x09, 0x0a, 0x0b0c};
     const ComposeEntry compose{0x0d0e, 0x0f10, 0x1112};
-    ScratchDir dir;
+    TempDir dir;
     const std::string path = dir.file("layout.vmap");
     ASSERT_TRUE(writeKeymapFile(VString::fromLocal8Bit(path), &record, 1, &compose, 1));
 
@@ -65,7 +66,7 @@ TEST(KeymapFileWrite, FieldsAreBigEndianAndPacked)
 
 TEST(KeymapFileWrite, FailuresAreReportedOnce)
 {
-    ScratchDir dir;
+    TempDir dir;
     const std::string nowhere = dir.file("no-such-folder/out.vmap");
     {
         LogCapture log;

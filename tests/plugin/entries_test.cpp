@@ -10,8 +10,9 @@
 #include <set>
 #include <string>
 
-#include "emulated_keyboard.h"
+#include "emulated_devices.h"
 #include "log_capture.h"
+#include "open_descriptors.h"
 #include "plugin_test_support.h"
 #include "recording_receiver.h"
 #include "vgenericplugin.h"
@@ -133,7 +134,7 @@ TEST_P(PluginCreateKey, AnswersToItsKeyInAnyCaseOnly)
     if (GetParam().answers) {
         ASSERT_NE(created, nullptr);
         EXPECT_EQ(created->parent(), nullptr);
-        EXPECT_EQ(descriptorsOpenOnNode(keyboard.path()), 1);
+        EXPECT_EQ(descriptorsOpenOn(keyboard.path()), 1);
         EXPECT_EQ(receiver.deviceCounts(), (std::vector<std::pair<int, int>>{{2, 1}}));
     } else {
         EXPECT_EQ(created, nullptr);
@@ -156,7 +157,7 @@ TEST(PluginLoader, CreatesTheManagerByKeyIgnoringCase)
     EXPECT_EQ(keyboard.grabArguments(), std::vector<int>{1});
     EXPECT_EQ(VGenericPluginFactory::create("NoSuchPlugin", ""), nullptr);
     manager.reset();
-    EXPECT_EQ(descriptorsOpenOnNode(keyboard.path()), 0);
+    EXPECT_EQ(descriptorsOpenOn(keyboard.path()), 0);
 }
 
 } // namespace

@@ -17,8 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "emulated_keyboard.h"
+#include "emulated_devices.h"
 #include "plugin_test_support.h"
+#include "scoped_environment.h"
 
 extern char **environ;
 

@@ -11,6 +11,8 @@
 #include "log_capture.h"
 #include "plugin_test_support.h"
 #include "recording_receiver.h"
+#include "scoped_environment.h"
+#include "temp_dir.h"
 #include "vpluginloader.h"
 
 namespace {
@@ -40,17 +42,17 @@ TEST(PluginLoaderSearch, EmptyVariableIsAsIfUnset)
 
 TEST(PluginLoaderSearch, ModulesThatAreNoGenericPluginsAreSkippedWithAWarning)
 {
-    TemporaryDirectory broken;
-    std::filesystem::create_directory(broken.path("generic"));
-    std::ofstream(broken.path("generic/broken.so")) << "not an ELF file";
-    std::ofstream(broken.path("generic/README")) << "not a module at all";
+    TempDir broken;
+    std::filesystem::create_directory(broken.file("generic"));
+    std::ofstream(broken.file("generic/broken.so")) << "not an ELF file";
+    std::ofstream(broken.file("generic/README")) << "not a module at all";
     const ScopedEnvironment path(PluginPath, broken.path() + ":" + VESK_FAKE_PLUGIN_DIR + ":" + VESK_BUILD_PLUGIN_DIR);
     LogCapture log;
 
     // A node that does not exist: the manager is made, and attaches nothing.
     std::unique_ptr<VObject> manager(VGenericPluginFactory::create("EvdevKeyboard", "/dev/vesk-no-such-node"));
     EXPECT_NE(manager, nullptr);
-    EXPECT_EQ(log.count("Cannot load plugin module '" + broken.path("generic/broken.so") + "'"), 1);
+    EXPECT_EQ(log.count("Cannot load plugin module '" + broken.file("generic/broken.so") + "'"), 1);
     EXPECT_EQ(log.count("is not a generic plugin (interface 'org.vesk.SomeOtherInterface/1.0')"), 1);
     EXPECT_EQ(log.count("has metadata without a \"Keys\" list of texts"), 1);
     EXPECT_EQ(log.count("README"), 0);

@@ -9,10 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "emulated_keyboard.h"
+#include "emulated_devices.h"
 #include "log_capture.h"
+#include "open_descriptors.h"
 #include "plugin_test_support.h"
 #include "recording_receiver.h"
+#include "scoped_environment.h"
+#include "temp_dir.h"
 #include "vdevicediscovery.h"
 #include "vevdevkeyboardhandler.h"
 #include "vevdevkeyboardmanager.h"
@@ -59,7 +62,7 @@ protected:
     std::string writeKeymap(const std::string &name, int records)
     {
         const std::vector<VKeymap::KeymapEntry> keymap(records, VKeymap::KeymapEntry{KEY_A, 'x', 'X', 0, 0, 0});
-        const std::string path = temp.path(name);
+        const std::string path = temp.file(name);
         EXPECT_TRUE(writeKeymapFile(VString(path), keymap.data(), uint32_t(keymap.size()), nullptr, 0));
         return path;
     }
@@ -71,7 +74,7 @@ protected:
 
     const ScopedEnvironment noVariable{"VESK_NYX_EVDEV_KEYBOARD_PARAMETERS", std::nullopt};
     EmulatedTestbed testbed;
-    TemporaryDirectory temp;
+    TempDir temp;
     RecordingReceiver receiver;
     LogCapture log{"vesk.nyx.input.debug=true"};
 };
@@ -102,7 +105,7 @@ TEST_F(ManagerOperations, DetachTellsTheLowerCountBeforeTheHandlerGoes)
     EXPECT_EQ(log.messages().front(), "Removing keyboard at \"/dev/input/event0\"");
     EXPECT_EQ(log.count("Removing keyboard at"), 1);
     EXPECT_EQ(manager->keyboard(e0), nullptr);
-    EXPECT_EQ(descriptorsOpenOnNode("/dev/input/event0"), 0);
+    EXPECT_EQ(descriptorsOpenOn("/dev/input/event0"), 0);
     EXPECT_NE(manager->keyboard(e1), nullptr);
 }
 
@@ -118,7 +121,7 @@ TEST_F(ManagerOperations, AttachingAPathAgainDestroysTheEarlierHandlerBeforeOpen
     EXPECT_TRUE(earlier.isNull());
     EXPECT_EQ(opensWhenDestroyed, 1) << "the earlier handler must go before the device is opened again";
     EXPECT_NE(manager->keyboard(e0), nullptr);
-    EXPECT_EQ(descriptorsOpenOnNode(device.path()), 1);
+    EXPECT_EQ(descriptorsOpenOn(device.path()), 1);
     EXPECT_EQ(device.grabArguments(), (std::vector<int>{1, 1}));
     EXPECT_EQ(device.grabErrors(), (std::vector<int>{0, 0})) << "the earlier descriptor, closed, let its grab go";
     EXPECT_EQ(countsTold(), (Counts{{2, 1}}));
@@ -127,7 +130,7 @@ TEST_F(ManagerOperations, AttachingAPathAgainDestroysTheEarlierHandlerBeforeOpen
 TEST_F(ManagerOperations, AttachingAPathAgainThatFailsTellsTheLowerCount)
 {
     auto manager = createManager(VString("/dev/input/event0:/dev/input/event2"));
-    makeNodeUnopenable("/dev/input/event2");
+    testbed.makeUnopenable("input/event2");
 
     manager->attachKeyboard(e2);
     EXPECT_EQ(manager->keyboard(e2), nullptr);

@@ -11,10 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "emulated_keyboard.h"
+#include "emulated_devices.h"
 #include "log_capture.h"
+#include "open_descriptors.h"
 #include "plugin_test_support.h"
 #include "recording_receiver.h"
+#include "scoped_environment.h"
 #include "vpluginloader.h"
 
 namespace {
@@ -118,7 +120,7 @@ TEST_P(ManagerParameters, AttachesTheDevicesNamedOrFound)
     EXPECT_EQ(log.contains(DiscoveryLine), c.discovery);
     for (const auto &[name, grab] : c.grabs)
         EXPECT_EQ(device(name.c_str()).grabArguments(), std::vector<int>{grab}) << name;
-    EXPECT_EQ(descriptorsOpenOnNode(device("input/event3").path()), 0) << "the mouse is never attached";
+    EXPECT_EQ(descriptorsOpenOn(device("input/event3").path()), 0) << "the mouse is never attached";
     EXPECT_TRUE(log.warnings().empty());
 }
 
@@ -137,11 +139,11 @@ TEST_F(ManagerTest, PathNamedTwiceKeepsOneOpenDevice)
 {
     std::unique_ptr<VObject> manager = createManager("/dev/input/event0:grab=1:/dev/input/event0");
     EXPECT_EQ(device("input/event0").openCount(), 2);
-    EXPECT_EQ(descriptorsOpenOnNode(device("input/event0").path()), 1);
+    EXPECT_EQ(descriptorsOpenOn(device("input/event0").path()), 1);
     EXPECT_EQ(device("input/event0").grabArguments(), (std::vector<int>{1, 1}));
     EXPECT_EQ(device("input/event0").grabErrors(), (std::vector<int>{0, 0})) << "each grab held alone";
     manager.reset();
-    EXPECT_EQ(descriptorsOpenOnNode(device("input/event0").path()), 0);
+    EXPECT_EQ(descriptorsOpenOn(device("input/event0").path()), 0);
 }
 
 TEST_F(ManagerTest, HandlersGetTheStringWithoutItsPaths)
@@ -194,7 +196,7 @@ TEST_F(ManagerTest, FailingDeviceIsSkippedAndTheRestAttached)
     testbed.addUnopenableNode("input/event5");
     std::unique_ptr<VObject> manager = createManager("/dev/input/event5:/dev/input/event1");
     EXPECT_EQ(receiver.deviceCounts(), (Counts{{2, 1}}));
-    EXPECT_EQ(descriptorsOpenOnNode(device("input/event1").path()), 1);
+    EXPECT_EQ(descriptorsOpenOn(device("input/event1").path()), 1);
     EXPECT_EQ(log.count("Failed to open keyboard device /dev/input/event5"), 1);
 }
 
@@ -203,13 +205,13 @@ TEST_F(ManagerTest, DestructionClosesEveryKeyboardWithoutCounting)
     std::unique_ptr<VObject> manager = createManager("");
     ASSERT_EQ(receiver.deviceCounts(), (Counts{{2, 1}, {2, 2}, {2, 3}}));
     for (const char *name : {"input/event0", "input/event1", "input/event2"})
-        EXPECT_EQ(descriptorsOpenOnNode(device(name).path()), 1) << name;
+        EXPECT_EQ(descriptorsOpenOn(device(name).path()), 1) << name;
     receiver.clear();
 
     manager.reset();
     RecordingReceiver::flush();
     for (const char *name : {"input/event0", "input/event1", "input/event2"})
-        EXPECT_EQ(descriptorsOpenOnNode(device(name).path()), 0) << name;
+        EXPECT_EQ(descriptorsOpenOn(device(name).path()), 0) << name;
     EXPECT_TRUE(receiver.entries().empty());
 }
 

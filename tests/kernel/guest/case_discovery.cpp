@@ -17,10 +17,8 @@ constexpr const char *AtKeyboardName = "AT Translated Set 2 keyboard";
 void runDiscoveryCase(CaseContext &context)
 {
     CaseReport &report = context.report;
-    auto keyboard = UinputDevice::create(DeviceDescription::keyboard("vesk discovery keyboard"), report);
-    auto mouse = UinputDevice::create(DeviceDescription::mouse("vesk discovery mouse"), report);
-    if (!keyboard || !mouse)
-        return;
+    auto keyboard = createDevice(context, DeviceDescription::keyboard("vesk discovery keyboard"));
+    auto mouse = createDevice(context, DeviceDescription::mouse("vesk discovery mouse"));
     for (const auto &info : listEventNodes())
         report.note(info.node + " \"" + info.name + "\"");
     std::string atKeyboard = eventNodeNamed(AtKeyboardName);

@@ -53,25 +53,19 @@ void pressZap(UinputDevice &keyboard)
 void runZapCase(CaseContext &context)
 {
     CaseReport &report = context.report;
-    auto keyboard = UinputDevice::create(DeviceDescription::keyboard("vesk zap keyboard"), report);
-    if (!keyboard)
-        return;
-    {
-        auto keyview = startKeyview(context, pluginArguments({keyboard->node()}), 1);
-        if (!keyview)
-            return;
-        pressZap(*keyboard);
-        if (expectCleanExit(report, *keyview, "Ctrl+Alt+Backspace")) {
-            auto expected = controlAltPressLines();
-            expected.push_back(quit());
-            expectLines(report, keyAndQuitLines(keyview->lines()), expected, "zap");
-        }
+    auto session = startOnKeyboard(context, DeviceDescription::keyboard("vesk zap keyboard"));
+    auto &[keyboard, node, keyview] = session;
+    pressZap(*keyboard);
+    if (expectCleanExit(report, *keyview, "Ctrl+Alt+Backspace")) {
+        auto expected = controlAltPressLines();
+        expected.push_back(quit());
+        expectLines(report, keyAndQuitLines(keyview->lines()), expected, "zap");
     }
+    keyview.reset();
     for (int code : {KEY_BACKSPACE, KEY_LEFTALT, KEY_LEFTCTRL})
         keyboard->key(code, 0);
 
-    auto keyview = startKeyview(context, pluginArguments({keyboard->node(), "disable-zap"}), 1);
-    if (!keyview)
+    if (!startKeyviewOn(context, session, {"disable-zap"}))
         return;
     pressZap(*keyboard);
     keyboard->key(KEY_BACKSPACE, 0);
@@ -91,15 +85,8 @@ void runZapCase(CaseContext &context)
 void runTerminateCase(CaseContext &context)
 {
     CaseReport &report = context.report;
-    auto keyboard = UinputDevice::create(DeviceDescription::keyboard("vesk terminate keyboard"), report);
-    if (!keyboard)
-        return;
-    EventNode reader(keyboard->node(), report);
-    if (!reader.valid())
-        return;
-    auto keyview = startKeyview(context, pluginArguments({keyboard->node(), "grab=1"}), 1);
-    if (!keyview)
-        return;
+    auto [keyboard, reader, keyview] =
+        startOnKeyboard(context, DeviceDescription::keyboard("vesk terminate keyboard"), {"grab=1"});
     if (!keyview->catchesSignal(SIGTERM))
         report.note("keyview did not catch SIGTERM yet when it reported its keyboard: a SIGTERM now would kill it");
     report.expect(reader.grab(1) == EBUSY, "keyview holds the grab while it runs");

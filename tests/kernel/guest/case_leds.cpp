@@ -62,15 +62,7 @@ std::string recordsText(const std::vector<std::pair<int, int>> &records)
 void runLedCase(CaseContext &context)
 {
     CaseReport &report = context.report;
-    auto keyboard = UinputDevice::create(DeviceDescription::keyboard("vesk led keyboard"), report);
-    if (!keyboard)
-        return;
-    EventNode node(keyboard->node(), report);
-    if (!node.valid())
-        return;
-    auto keyview = startKeyview(context, pluginArguments({keyboard->node()}), 1);
-    if (!keyview)
-        return;
+    auto [keyboard, node, keyview] = startOnKeyboard(context, DeviceDescription::keyboard("vesk led keyboard"));
     report.expect(ledRecordsReceived(*keyboard).empty(), "starting keyview switches no LED");
 
     Typist typist;
@@ -106,12 +98,8 @@ void runLedCase(CaseContext &context)
 void runLedAtStartCase(CaseContext &context)
 {
     CaseReport &report = context.report;
-    auto keyboard = UinputDevice::create(DeviceDescription::keyboard("vesk lit keyboard"), report);
-    if (!keyboard)
-        return;
-    EventNode node(keyboard->node(), report);
-    if (!node.valid())
-        return;
+    auto session = openKeyboard(context, DeviceDescription::keyboard("vesk lit keyboard"));
+    auto &[keyboard, node, keyview] = session;
     // The console's keyboard handler sets the LEDs of a new keyboard to its
     // own state once it has connected; light them after that.
     std::this_thread::sleep_for(200ms);
@@ -123,8 +111,7 @@ void runLedAtStartCase(CaseContext &context)
         return;
     keyboard->takeOutputRecords();
 
-    auto keyview = startKeyview(context, pluginArguments({keyboard->node()}), 1);
-    if (!keyview)
+    if (!startKeyviewOn(context, session))
         return;
     Typist typist;
     typist.capsLock();  // the typist starts where the device's LED says

@@ -59,12 +59,8 @@ size_t keyRecordCount(const std::vector<input_event> &records)
 void runRepeatOptionsCase(CaseContext &context)
 {
     CaseReport &report = context.report;
-    auto keyboard = UinputDevice::create(DeviceDescription::repeatingKeyboard("vesk repeat options keyboard"), report);
-    if (!keyboard)
-        return;
-    EventNode node(keyboard->node(), report);
-    if (!node.valid())
-        return;
+    auto session = openKeyboard(context, DeviceDescription::repeatingKeyboard("vesk repeat options keyboard"));
+    auto &[keyboard, node, keyview] = session;
     auto initial = node.repeat();
     report.note("a new uinput keyboard repeats with " + repeatText(initial));
     report.expect(initial && (*initial)[0] == 250 && (*initial)[1] == 33,
@@ -73,10 +69,7 @@ void runRepeatOptionsCase(CaseContext &context)
     for (const RepeatRow &row : repeatRows) {
         if (!report.expect(node.setRepeat(row.before[0], row.before[1]), std::string("EVIOCSREP before ") + row.what))
             continue;
-        std::vector<std::string> parameters{keyboard->node()};
-        parameters.insert(parameters.end(), row.options.begin(), row.options.end());
-        auto keyview = startKeyview(context, pluginArguments(parameters), 1);
-        if (!keyview)
+        if (!startKeyviewOn(context, session, row.options))
             continue;
         auto repeat = node.repeat();
         report.expect(repeat && *repeat == row.after, std::string(row.what) + ": EVIOCGREP gives " +
@@ -89,17 +82,12 @@ void runRepeatOptionsCase(CaseContext &context)
 void runGrabCase(CaseContext &context)
 {
     CaseReport &report = context.report;
-    auto keyboard = UinputDevice::create(DeviceDescription::keyboard("vesk grab keyboard"), report);
-    if (!keyboard)
-        return;
-    EventNode reader(keyboard->node(), report);
-    if (!reader.valid())
-        return;
+    auto session = openKeyboard(context, DeviceDescription::keyboard("vesk grab keyboard"));
+    auto &[keyboard, reader, keyview] = session;
     int ungrabError = reader.grab(0);
     report.note(std::string("EVIOCGRAB 0 on a descriptor without a grab gives ") +
                 (ungrabError ? std::strerror(ungrabError) : "success"));
-    auto keyview = startKeyview(context, pluginArguments({keyboard->node(), "grab=1"}), 1);
-    if (!keyview)
+    if (!startKeyviewOn(context, session, {"grab=1"}))
         return;
     reader.takeRecords();
     int grabError = reader.grab(1);

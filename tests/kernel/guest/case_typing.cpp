@@ -16,13 +16,7 @@ using namespace std::chrono_literals;
 
 void runTypingCase(CaseContext &context)
 {
-    CaseReport &report = context.report;
-    auto keyboard = UinputDevice::create(DeviceDescription::keyboard("vesk typing keyboard"), report);
-    if (!keyboard)
-        return;
-    auto keyview = startKeyview(context, pluginArguments({keyboard->node()}), 1);
-    if (!keyview)
-        return;
+    auto [keyboard, node, keyview] = startOnKeyboard(context, DeviceDescription::keyboard("vesk typing keyboard"));
 
     Typist typist;
     std::vector<Stroke> strokes = typist.type("Hello, World! 42 keys; 7+8=15 (ok)?");
@@ -33,7 +27,7 @@ void runTypingCase(CaseContext &context)
     for (Stroke &stroke : typist.type("x"))
         strokes.push_back(std::move(stroke));
     playStrokes(context, *keyboard, *keyview, strokes, 0, "typed text");
-    terminateCleanly(report, *keyview);
+    terminateCleanly(context.report, *keyview);
 }
 
 // A held key: the kernel repeats it (value 2) once the repeat delay keyview
@@ -42,15 +36,8 @@ void runTypingCase(CaseContext &context)
 void runAutorepeatCase(CaseContext &context)
 {
     CaseReport &report = context.report;
-    auto keyboard = UinputDevice::create(DeviceDescription::repeatingKeyboard("vesk repeat keyboard"), report);
-    if (!keyboard)
-        return;
-    auto keyview = startKeyview(context, pluginArguments({keyboard->node()}), 1);
-    if (!keyview)
-        return;
-    EventNode reader(keyboard->node(), report);
-    if (!reader.valid())
-        return;
+    auto [keyboard, reader, keyview] =
+        startOnKeyboard(context, DeviceDescription::repeatingKeyboard("vesk repeat keyboard"));
     auto repeat = reader.repeat();
     report.expect(repeat && (*repeat)[0] == 400 && (*repeat)[1] == 80, "the device repeats with 400/80");
 

@@ -27,10 +27,8 @@ size_t occurrences(const std::string &text, std::string_view what)
 void runUnplugCase(CaseContext &context)
 {
     CaseReport &report = context.report;
-    auto unplugged = UinputDevice::create(DeviceDescription::keyboard("vesk unplugged keyboard"), report);
-    auto remaining = UinputDevice::create(DeviceDescription::keyboard("vesk remaining keyboard"), report);
-    if (!unplugged || !remaining)
-        return;
+    auto unplugged = createDevice(context, DeviceDescription::keyboard("vesk unplugged keyboard"));
+    auto remaining = createDevice(context, DeviceDescription::keyboard("vesk remaining keyboard"));
     std::string goneNode = unplugged->node();
     auto keyview = startKeyview(context, pluginArguments({goneNode, remaining->node()}), 2);
     if (!keyview)

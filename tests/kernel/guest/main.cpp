@@ -14,6 +14,7 @@
 #include "case_context.h"
 #include "case_report.h"
 #include "guest_setup.h"
+#include "session.h"
 
 namespace {
 
@@ -78,7 +79,11 @@ int main(int argc, char **argv)
         auto started = std::chrono::steady_clock::now();
         std::printf("CASE %.*s ...\n", int(name.size()), name.data());
         std::fflush(stdout);
-        entry->run(context);
+        try {
+            entry->run(context);
+        } catch (const CaseCannotStart &) {
+            // The report says why; the case has nothing more to check.
+        }
         auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
         std::printf("CASE %.*s %s (%lld ms)\n", int(name.size()), name.data(), report.passed() ? "PASS" : "FAIL",
                     static_cast<long long>(elapsed.count()));

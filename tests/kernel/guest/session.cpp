@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "case_context.h"
 #include "case_report.h"
@@ -28,6 +29,41 @@ std::unique_ptr<KeyviewProcess> startKeyview(CaseContext &context, const std::ve
                                    keyview->errorOutput()))
         return nullptr;
     return keyview;
+}
+
+std::unique_ptr<UinputDevice> createDevice(CaseContext &context, const DeviceDescription &description)
+{
+    auto device = UinputDevice::create(description, context.report);
+    if (!device)
+        throw CaseCannotStart();
+    return device;
+}
+
+KeyboardSession openKeyboard(CaseContext &context, const DeviceDescription &description)
+{
+    auto keyboard = createDevice(context, description);
+    EventNode node(keyboard->node(), context.report);
+    if (!node.valid())
+        throw CaseCannotStart();
+    return KeyboardSession{std::move(keyboard), std::move(node), nullptr};
+}
+
+KeyboardSession startOnKeyboard(CaseContext &context, const DeviceDescription &description,
+                                const std::vector<std::string> &options)
+{
+    KeyboardSession session = openKeyboard(context, description);
+    if (!startKeyviewOn(context, session, options))
+        throw CaseCannotStart();
+    return session;
+}
+
+bool startKeyviewOn(CaseContext &context, KeyboardSession &session, const std::vector<std::string> &options)
+{
+    session.keyview.reset();
+    std::vector<std::string> parameters{session.keyboard->node()};
+    parameters.insert(parameters.end(), options.begin(), options.end());
+    session.keyview = startKeyview(context, pluginArguments(parameters), 1);
+    return session.keyview != nullptr;
 }
 
 void playStrokes(CaseContext &context, UinputDevice &device, KeyviewProcess &keyview,

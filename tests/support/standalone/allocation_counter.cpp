@@ -1,25 +1,36 @@
-#include "bench_support.h"
+#include "allocation_counter.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
-// The replacement operators forward to malloc and free and count each call of
-// an operator new. The counter is atomic so that benchmark threads may share it.
+// Kept in a file of their own: the compiler must not see these bodies next to
+// new-expressions, or it warns that memory from operator new goes to free().
 
 namespace {
 
 std::atomic<uint64_t> allocations{0};
+// The largest request since the innermost living counter began.
+std::atomic<size_t> largest{0};
+
+void raiseLargest(size_t size)
+{
+    size_t seen = largest.load(std::memory_order_relaxed);
+    while (size > seen && !largest.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
+    }
+}
 
 void *allocate(std::size_t size)
 {
     allocations.fetch_add(1, std::memory_order_relaxed);
+    raiseLargest(size);
     return std::malloc(size ? size : 1);
 }
 
 void *allocateAligned(std::size_t size, std::align_val_t alignment)
 {
     allocations.fetch_add(1, std::memory_order_relaxed);
+    raiseLargest(size);
     const auto align = static_cast<std::size_t>(alignment);
     // aligned_alloc wants a size that is a multiple of the alignment.
     const std::size_t rounded = ((size ? size : 1) + align - 1) / align * align;
@@ -28,14 +39,26 @@ void *allocateAligned(std::size_t size, std::align_val_t alignment)
 
 } // namespace
 
-namespace BenchSupport {
-
-uint64_t allocationCount()
+AllocationCounter::AllocationCounter()
+    : m_start(allocations.load(std::memory_order_relaxed)),
+      m_enclosingLargest(largest.exchange(0, std::memory_order_relaxed))
 {
-    return allocations.load(std::memory_order_relaxed);
 }
 
-} // namespace BenchSupport
+AllocationCounter::~AllocationCounter()
+{
+    raiseLargest(m_enclosingLargest);
+}
+
+uint64_t AllocationCounter::count() const
+{
+    return allocations.load(std::memory_order_relaxed) - m_start;
+}
+
+size_t AllocationCounter::largestRequest() const
+{
+    return largest.load(std::memory_order_relaxed);
+}
 
 void *operator new(std::size_t size)
 {

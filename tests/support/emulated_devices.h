@@ -183,6 +183,9 @@ public:
                               const EmulatedDeviceDescription &description = EmulatedDeviceDescription::keyboard());
     // Adds /dev/<name> as a node that fails to open (ENXIO).
     void addUnopenableNode(std::string_view name);
+    // From now on opening /dev/<name> fails (ENXIO), as for a node whose
+    // device went away; descriptors already open on it go on working.
+    void makeUnopenable(std::string_view name);
     // The device added under name, or null.
     EmulatedDevice *device(std::string_view name);
 

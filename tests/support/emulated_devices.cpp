@@ -1,4 +1,4 @@
-#include "emulated_keyboard.h"
+#include "emulated_devices.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -654,11 +654,17 @@ EmulatedDevice &EmulatedTestbed::addDevice(std::string_view name, const Emulated
 void EmulatedTestbed::addUnopenableNode(std::string_view name)
 {
     addNode(name);
+    makeUnopenable(name);
+}
+
+void EmulatedTestbed::makeUnopenable(std::string_view name)
+{
     // Under the testbed root the node is a pty link; a socket in its place cannot be opened.
     gchar *root = umockdev_testbed_get_root_dir(testbedOf(m_testbed));
     const std::string path = std::string(root) + "/dev/" + std::string(name);
     g_free(root);
-    ::unlink(path.c_str());
+    if (::unlink(path.c_str()) != 0)
+        throw std::runtime_error("unlink " + path + ": " + std::strerror(errno));
     if (::mknod(path.c_str(), S_IFSOCK | 0666, 0) != 0)
         throw std::runtime_error("mknod " + path + ": " + std::strerror(errno));
 }
