@@ -56,7 +56,7 @@ VEvdevKeyboardHandler::VEvdevKeyboardHandler(const VString &devicePath, int &fd,
     if (keymapFile.isEmpty() || !loadKeymapFile(keymapFile))
         restoreBuiltinKeymap();
 
-    m_notifier = new VSocketNotifier(m_fd, VSocketNotifier::Read, this);
+    m_notifier = new VSocketNotifier(m_fd.get(), VSocketNotifier::Read, this);
     m_notifier->activated.connect(this, &VEvdevKeyboardHandler::readEvents);
 }
 
@@ -71,7 +71,7 @@ VEvdevKeyboardHandler::~VEvdevKeyboardHandler()
 
 void VEvdevKeyboardHandler::closeDevice()
 {
-    vCloseOnce(m_fd);
+    m_fd.reset();
 }
 
 void VEvdevKeyboardHandler::restoreBuiltinKeymap()
@@ -88,7 +88,7 @@ void VEvdevKeyboardHandler::restoreBuiltinKeymap()
     keyState = {.noZap = keyState.noZap, .composeEnabled = keyState.composeEnabled};
     VKeyState::Locks &locks = keyState.locks;
     uint8_t ledBits[2] = {0, 0};
-    if (::ioctl(m_fd, EVIOCGLED(sizeof ledBits), ledBits) >= 0) {
+    if (::ioctl(m_fd.get(), EVIOCGLED(sizeof ledBits), ledBits) >= 0) {
         const auto lit = [&](int led) -> bool { return (ledBits[led / 8] >> (led % 8)) & 1; };
         locks[Lock::Caps] = lit(LED_CAPSL);
         locks[Lock::Num] = lit(LED_NUML);
@@ -134,7 +134,7 @@ void VEvdevKeyboardHandler::switchLed(int led, bool on)
     event.value = on ? 1 : 0;
 
     // The result is of no use to anyone: a keyboard without that LED simply stays dark.
-    while (::write(m_fd, &event, sizeof event) < 0 && errno == EINTR) {
+    while (::write(m_fd.get(), &event, sizeof event) < 0 && errno == EINTR) {
     }
 }
 
@@ -149,7 +149,7 @@ void VEvdevKeyboardHandler::readEvents()
     // the buffer; event devices deliver whole records, so this only happens on
     // descriptors that are not quite event devices.
     for (;;) {
-        const ssize_t n = ::read(m_fd, m_readBuffer.data() + m_heldBytes, m_readBuffer.size() - m_heldBytes);
+        const ssize_t n = ::read(m_fd.get(), m_readBuffer.data() + m_heldBytes, m_readBuffer.size() - m_heldBytes);
         if (n > 0) {
             m_heldBytes += size_t(n);
             if (m_heldBytes % RecordSize == 0)

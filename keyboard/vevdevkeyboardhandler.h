@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "vkeymap.h"
+#include "vfd.h"
 #include "vkeytranslator.h"
 #include "vobject.h"
 #include "vstring.h"
@@ -42,7 +43,7 @@ public:
     void readEvents();
 
     const VString &devicePath() const { return m_devicePath; }
-    int fd() const { return m_fd; }
+    int fd() const { return m_fd.get(); }
     VSocketNotifier *notifier() const { return m_notifier; }
 
 private:
@@ -54,7 +55,7 @@ private:
     void closeDevice();
 
     VString m_devicePath;
-    int m_fd = -1;
+    VFd m_fd;
     VSocketNotifier *m_notifier = nullptr;
     std::unique_ptr<VKeymap::KeymapEntry[]> m_loadedKeymap;
     std::unique_ptr<VKeymap::ComposeEntry[]> m_loadedCompose;

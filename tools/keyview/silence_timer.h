@@ -8,18 +8,17 @@
 
 #include <memory>
 
+#include "vfd.h"
 #include "vframeworkqueue.h"
-
-class VSocketNotifier;
+#include "vsocketnotifier.h"
 
 class SilenceTimer : public VFrameworkReceiver {
 public:
     explicit SilenceTimer(int milliseconds);
-    ~SilenceTimer() override;
     SilenceTimer(const SilenceTimer &) = delete;
     SilenceTimer &operator=(const SilenceTimer &) = delete;
 
-    bool isValid() const { return m_fd >= 0; }
+    bool isValid() const { return m_fd.isValid(); }
 
     void keyEvent(const VKeyEventRecord &) override { restart(); }
     void keyboardModifiersChanged(uint32_t) override { restart(); }
@@ -31,6 +30,6 @@ private:
     void expired();
 
     int m_milliseconds;
-    int m_fd = -1;
-    std::unique_ptr<VSocketNotifier> m_notifier;
+    VFd m_fd;
+    std::unique_ptr<VSocketNotifier> m_notifier;  // destroyed before the descriptor closes
 };

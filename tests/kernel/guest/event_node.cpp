@@ -11,13 +11,9 @@
 
 EventNode::EventNode(const std::string &path, CaseReport &report) : m_path(path)
 {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
+    m_fd = VFd::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (!m_fd.isValid())
         report.fail("open " + path + ": " + std::strerror(errno));
-    m_fd = UniqueFd(fd);
 }
 
 std::optional<unsigned> EventNode::leds()

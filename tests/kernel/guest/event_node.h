@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "unique_fd.h"
+#include "vfd.h"
 
 class CaseReport;
 
@@ -22,7 +22,7 @@ public:
     // (reported).
     EventNode(const std::string &path, CaseReport &report);
 
-    bool valid() const { return m_fd.valid(); }
+    bool valid() const { return m_fd.isValid(); }
     const std::string &path() const { return m_path; }
 
     // EVIOCGLED: bit n set for lit LED n; nothing when the query fails.
@@ -40,5 +40,5 @@ public:
 
 private:
     std::string m_path;
-    UniqueFd m_fd;
+    VFd m_fd;
 };

@@ -22,13 +22,13 @@ extern char **environ;
 
 namespace {
 
-bool makePipe(UniqueFd &readEnd, UniqueFd &writeEnd)
+bool makePipe(VFd &readEnd, VFd &writeEnd)
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) < 0)
         return false;
-    readEnd = UniqueFd(fds[0]);
-    writeEnd = UniqueFd(fds[1]);
+    readEnd = VFd(fds[0]);
+    writeEnd = VFd(fds[1]);
     return fcntl(readEnd.get(), F_SETFL, O_NONBLOCK) == 0;
 }
 
@@ -38,7 +38,7 @@ std::unique_ptr<KeyviewProcess> KeyviewProcess::start(const std::string &program
                                                       const std::vector<std::string> &arguments, CaseReport &report)
 {
     std::unique_ptr<KeyviewProcess> process(new KeyviewProcess(report));
-    UniqueFd outWrite, errWrite;
+    VFd outWrite, errWrite;
     if (!makePipe(process->m_stdout, outWrite) || !makePipe(process->m_stderr_fd, errWrite)) {
         report.fail(std::string("pipe: ") + std::strerror(errno));
         return nullptr;

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "json_line.h"
-#include "unique_fd.h"
+#include "vfd.h"
 
 class CaseReport;
 
@@ -73,8 +73,8 @@ private:
     CaseReport &m_report;
     pid_t m_pid = -1;
     std::optional<int> m_status;
-    UniqueFd m_stdout;
-    UniqueFd m_stderr_fd;
+    VFd m_stdout;
+    VFd m_stderr_fd;
     std::string m_partialLine;
     std::vector<JsonLine> m_lines;
     std::string m_stderr;

@@ -44,7 +44,7 @@ std::string eventNodeOf(const std::string &sysname)
 std::unique_ptr<UinputDevice> UinputDevice::create(const DeviceDescription &description, CaseReport &report)
 {
     std::unique_ptr<UinputDevice> device(new UinputDevice);
-    device->m_fd = UniqueFd(::open("/dev/uinput", O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    device->m_fd = VFd(vOpenRetrying("/dev/uinput", O_RDWR | O_NONBLOCK | O_CLOEXEC));
     int fd = device->m_fd.get();
     if (fd < 0) {
         report.fail(errorText("open /dev/uinput"));

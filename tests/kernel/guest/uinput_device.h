@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "device_description.h"
-#include "unique_fd.h"
+#include "vfd.h"
 
 class CaseReport;
 
@@ -46,7 +46,7 @@ public:
 private:
     UinputDevice() = default;
 
-    UniqueFd m_fd;
+    VFd m_fd;
     std::string m_node;
     bool m_created = false;
 };
