@@ -2,8 +2,9 @@
 // VCoreApplication: the application object and the event loop's entry points.
 //
 // exec() runs dispatches until quit() or exit() is asked for, or until SIGINT or
-// SIGTERM arrives (caught through a self-pipe while exec() runs), and returns,
-// so that the caller's objects are destroyed normally.
+// SIGTERM arrives, and returns, so that the caller's objects are destroyed
+// normally. The signals are caught through a self-pipe from the application
+// object's construction on (inside exec() alone when there is none).
 
 #include <chrono>
 #include <functional>
