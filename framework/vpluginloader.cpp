@@ -14,11 +14,8 @@
 #include "vpluginkeys_p.h"
 #include "vlogging.h"
 
-#ifndef VESK_DEFAULT_PLUGIN_DIR
-#error "VESK_DEFAULT_PLUGIN_DIR must be defined by the build"
-#endif
-#ifndef VESK_BUILD_PLUGIN_DIR
-#error "VESK_BUILD_PLUGIN_DIR must be defined by the build"
+#if !defined(VESK_PLUGIN_DIR_FROM_LIBRARY) || !defined(VESK_BUILD_LIBRARY_DIR) || !defined(VESK_BUILD_PLUGIN_DIR)
+#error "VESK_PLUGIN_DIR_FROM_LIBRARY, VESK_BUILD_LIBRARY_DIR and VESK_BUILD_PLUGIN_DIR must be defined by the build"
 #endif
 
 namespace {
@@ -88,23 +85,40 @@ std::vector<std::string> modulePaths(const VString &directory)
     return paths;
 }
 
-// Whether this framework library is the one of the build tree, whose plugin
-// directory is VESK_BUILD_PLUGIN_DIR ("<build tree>/plugins").
-bool runningFromBuildTree()
+// The folder this framework library was loaded from, links resolved; empty
+// when the dynamic loader cannot say (warned about once).
+std::filesystem::path loadedLibraryFolder()
 {
     Dl_info info{};
-    if (!dladdr(reinterpret_cast<void *>(&runningFromBuildTree), &info) || !info.dli_fname)
-        return false;
+    if (!dladdr(reinterpret_cast<void *>(&loadedLibraryFolder), &info) || !info.dli_fname) {
+        vWarning("Cannot tell where the framework library was loaded from: no plugin directory");
+        return {};
+    }
     std::error_code error;
     const std::filesystem::path library = std::filesystem::canonical(info.dli_fname, error);
-    if (error)
-        return false;
-    const std::filesystem::path buildTree =
-        std::filesystem::canonical(std::filesystem::path(VESK_BUILD_PLUGIN_DIR).parent_path(), error);
-    if (error)
-        return false;
-    const std::string prefix = buildTree.string() + "/";
-    return library.string().starts_with(prefix);
+    if (error) {
+        vWarning("Cannot resolve the framework library's path '%s': %s: no plugin directory", info.dli_fname,
+                 error.message().c_str());
+        return {};
+    }
+    return library.parent_path();
+}
+
+// The plugin directory that belongs to this framework library: the build
+// tree's for the library the build made, else the one installed beside it
+// (wherever the installed tree now is). Empty when neither can be told.
+std::string ownPluginDirectory()
+{
+    static const std::string directory = [] {
+        const std::filesystem::path folder = loadedLibraryFolder();
+        if (folder.empty())
+            return std::string();
+        std::error_code error;
+        if (std::filesystem::equivalent(folder, VESK_BUILD_LIBRARY_DIR, error))
+            return std::string(VESK_BUILD_PLUGIN_DIR);
+        return (folder / VESK_PLUGIN_DIR_FROM_LIBRARY).lexically_normal().string();
+    }();
+    return directory;
 }
 
 } // namespace
@@ -118,8 +132,8 @@ VStringList VGenericPluginFactory::pluginDirectories()
                 directories.push_back(std::move(dir));
         return directories;
     }
-    directories.push_back(VString::fromLocal8Bit(runningFromBuildTree() ? VESK_BUILD_PLUGIN_DIR
-                                                                        : VESK_DEFAULT_PLUGIN_DIR));
+    if (const std::string own = ownPluginDirectory(); !own.empty())
+        directories.push_back(VString::fromLocal8Bit(own));
     return directories;
 }
 

@@ -7,9 +7,11 @@
 //      directories, in order (empty elements are skipped);
 //   2. otherwise the one directory that belongs to this framework library:
 //      the build tree's plugin directory when the library itself is the one
-//      in the build tree, else the directory fixed at install time. So a
-//      build-tree tool never picks up an older installed module, and an
-//      installed one never looks into a build tree.
+//      the build made, else the plugin directory of the installed tree,
+//      found from the folder the library was loaded from (by default that
+//      folder's vesk/plugins). So a build-tree tool never picks up an older
+//      installed module, an installed one never looks into a build tree, and
+//      an installed tree works under any prefix, staged or moved.
 // A module's metadata is read without creating anything: the module is opened
 // (RTLD_NOW | RTLD_LOCAL) and its vesk_plugin_query_metadata() entry asked.
 // A module that cannot be opened, lacks the entries, or carries other metadata

@@ -3,7 +3,12 @@
 #include <charconv>
 #include <string_view>
 
+#include "vversion.h"
+
+const char *const KeyviewVersion = "keyview " VESK_VERSION "\n";
+
 const char *const KeyviewUsage =
+    "keyview " VESK_VERSION "\n"
     "Usage: keyview [-plugin KEY[:PARAMETERS]]... [--json] [--debug] [--exit-after MS]\n"
     "\n"
     "Shows what a keyboard input plugin tells the framework, as it happens: every\n"
@@ -98,6 +103,8 @@ ParsedOptions parseKeyviewOptions(int argc, char **argv)
         std::string value;
         if (argument == "-h" || option == "help") {
             options.help = true;
+        } else if (option == "version") {
+            options.version = true;
         } else if (option == "json") {
             options.json = true;
         } else if (option == "debug") {

@@ -13,6 +13,7 @@ struct KeyviewOptions {
     bool debug = false;
     std::optional<int> exitAfterMs;  // end after this much silence
     bool help = false;
+    bool version = false;
 };
 
 struct ParsedOptions {
@@ -24,6 +25,8 @@ ParsedOptions parseKeyviewOptions(int argc, char **argv);
 
 // The text of --help.
 extern const char *const KeyviewUsage;
+// The line of --version, which --help starts with too.
+extern const char *const KeyviewVersion;
 
 // A -plugin value split at its first ':'.
 struct PluginRequest {

@@ -77,6 +77,10 @@ int main(int argc, char **argv)
         std::cout << KeyviewUsage;
         return 0;
     }
+    if (options.version) {
+        std::cout << KeyviewVersion;
+        return 0;
+    }
 
     VCoreApplication application(argc, argv);
     if (options.debug)

@@ -13,10 +13,14 @@
 #include "vkeymap.h"
 #include "vkeymapfile.h"
 #include "vstring.h"
+#include "vversion.h"
 
 namespace {
 
+constexpr const char *Version = "vmaptool " VESK_VERSION "\n";
+
 constexpr const char *Usage =
+    "vmaptool " VESK_VERSION "\n"
     "Usage: vmaptool COMMAND ARGUMENTS\n"
     "Look at, make and edit .vmap keymap files.\n"
     "\n"
@@ -90,6 +94,10 @@ int main(int argc, char **argv)
     const std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
         std::cout << Usage;
+        return 0;
+    }
+    if (command == "--version") {
+        std::cout << Version;
         return 0;
     }
     if (command == "dump" && argc == 3)
