@@ -28,6 +28,14 @@ constexpr const char *Legend =
     "# Characters are quoted ('a', '\\'' for a quote, '\\\\' for a backslash), U+XXXX or none.\n"
     "# Text after '#' outside quotes is a comment.\n";
 
+// 0x and the value in digits hex digits at least.
+std::string hex(uint32_t value, int digits)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%0*" PRIx32, digits, value);
+    return text;
+}
+
 // The names of the set bits joined by '+', bits without a name as one hex number after them.
 std::string bitNames(uint8_t value, std::span<const BitName> names)
 {
@@ -44,11 +52,9 @@ std::string bitNames(uint8_t value, std::span<const BitName> names)
         unnamed &= ~n.bit;
     }
     if (unnamed) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "0x%02x", unnamed);
         if (!text.empty())
             text += '+';
-        text += hex;
+        text += hex(unnamed, 2);
     }
     return text;
 }
@@ -104,14 +110,10 @@ std::string specialMeaning(const VKeymap::KeymapEntry &entry)
 
 std::string keymapLine(const VKeymap::KeymapEntry &entry)
 {
-    char numbers[64];
-    std::snprintf(numbers, sizeof numbers, "0x%08" PRIx32 " ", entry.key);
     std::string line = "key " + padded(keyCodeField(entry.keycode), 14) + ' '
-                     + padded(characterField(entry.unicode), 6) + ' ' + numbers
+                     + padded(characterField(entry.unicode), 6) + ' ' + hex(entry.key, 8) + ' '
                      + padded(bitNames(entry.modifiers, ModifierNames), 23) + ' '
-                     + padded(bitNames(entry.flags, FlagNames), 15) + ' ';
-    std::snprintf(numbers, sizeof numbers, "0x%04x", unsigned(entry.special));
-    line += numbers;
+                     + padded(bitNames(entry.flags, FlagNames), 15) + ' ' + hex(entry.special, 4);
     std::string comment;
     if (isPrintable(entry.unicode) && !writtenQuoted(entry.unicode))
         comment = "'" + shown(entry.unicode) + "'";
