@@ -17,11 +17,13 @@ CORPUS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
 # ---- keymaptext: the text that "vmaptool compile" reads ----
 
 DUMP = (
-    "# .vmap keymap, version 1: 3 keymap records, 1 compose records\n"
-    "key  30 U+0061 0x00000041 none                    Letter          0x0000  # 'a'\n"
-    "key  30 U+0041 0x00000041 Shift                   Letter          0x0000  # 'A'\n"
-    "key  40 U+0027 0x01001251 AltGr                   DeadKey         0x0000  # '''\n"
-    "compose U+0027 U+0061 U+00E1  # ' a -> \u00e1\n"
+    "# .vmap keymap, version 1: 4 keymap records, 2 compose records\n"
+    "key KEY_A          'a'    0x00000041 none                    Letter          0x0000\n"
+    "key KEY_A          'A'    0x00000041 Shift                   Letter          0x0000\n"
+    "key KEY_APOSTROPHE '\\''   0x01001251 AltGr                   DeadKey         0x0000\n"
+    "key KEY_SPACE      U+00A0 0x000000a0 AltGr                   none            0x0000  # '\u00a0'\n"
+    "compose '\\'' 'a' '\u00e1'\n"
+    "compose '\\'' U+0041 none  # ' A -> none\n"
 )
 
 KEYMAPTEXT = {
@@ -33,8 +35,16 @@ KEYMAPTEXT = {
         "\tkey 30 U+61 65 none Letter 0\r\n"
         "compose U+0027 U+0041 none\n"
     ),
+    "names-and-quotes.txt": (
+        "key BTN_LEFT '#' 0x23 none none 0# a comment right after a field\n"
+        "key KEY_HANGUEL ' ' 0x20 none none 0\n"
+        "key KEY_BACKSLASH '\\\\' 0x5c none none 0\n"
+        "compose '\u00b4' '\u20ac' '\u4e2d'\n"
+    ),
     "bad-line.txt": DUMP.splitlines(keepends=True)[1] + "key 30 U+0061 0x41 none Letter\n",
     "bad-values.txt": "key 70000 U+12345 0x100000000 Shift+ Meta 0x10000\n",
+    "bad-quotes.txt": "key KEY_A 'ab' 0 none none 0\nkey KEY_A '\\n' 0 none none 0\nkey KEY_A 'a 0 none none 0\n",
+    "bad-key-name.txt": "key KEY_NOSUCH 'a' 0x41 none Letter 0\n",
     "unknown-record.txt": "keys 30 U+0061 0x41 none Letter 0\n",
     "comments-only.txt": "# nothing but a comment\n\n   \n",
     "empty.txt": "",

@@ -5,22 +5,36 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "vkeymaptext_characters.h"
 #include "vkeymaptext_names.h"
+#include "vlinuxkeynames.h"
 #include "vstring.h"
 
 namespace {
 
 using VKeymapText::BitName;
+using VKeymapText::characterField;
 using VKeymapText::FlagNames;
 using VKeymapText::ModifierNames;
+using VKeymapText::writtenQuoted;
 
 constexpr const char *Legend =
     "# key KEYCODE UNICODE KEY MODIFIERS FLAGS SPECIAL\n"
+    "#   KEYCODE: a Linux key name (KEY_A) or a number; KEY and SPECIAL: numbers (0x for hex)\n"
     "#   MODIFIERS: none, or joined by '+': Shift AltGr Control Alt ShiftExtraA ShiftExtraB ControlExtraA "
     "ControlExtraB\n"
     "#   FLAGS: none, or joined by '+': DeadKey Letter Modifier SystemKey (other bits as hex, e.g. 0x10)\n"
     "# compose FIRST SECOND RESULT\n"
-    "# Characters are U+XXXX or none. Text after '#' is a comment.\n";
+    "# Characters are quoted ('a', '\\'' for a quote, '\\\\' for a backslash), U+XXXX or none.\n"
+    "# Text after '#' outside quotes is a comment.\n";
+
+// 0x and the value in digits hex digits at least.
+std::string hex(uint32_t value, int digits)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%0*" PRIx32, digits, value);
+    return text;
+}
 
 // The names of the set bits joined by '+', bits without a name as one hex number after them.
 std::string bitNames(uint8_t value, std::span<const BitName> names)
@@ -38,21 +52,10 @@ std::string bitNames(uint8_t value, std::span<const BitName> names)
         unnamed &= ~n.bit;
     }
     if (unnamed) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "0x%02x", unnamed);
         if (!text.empty())
             text += '+';
-        text += hex;
+        text += hex(unnamed, 2);
     }
-    return text;
-}
-
-std::string characterText(uint16_t unit)
-{
-    if (unit == VKeymap::NoCharacter)
-        return VKeymapText::None;
-    char text[8];
-    std::snprintf(text, sizeof text, "U+%04X", unit);
     return text;
 }
 
@@ -65,7 +68,25 @@ bool isPrintable(uint16_t unit)
 
 std::string shown(uint16_t unit)
 {
-    return isPrintable(unit) ? VString::fromChar(char16_t(unit)).toUtf8() : characterText(unit);
+    return isPrintable(unit) ? VString::fromChar(char16_t(unit)).toUtf8() : characterField(unit);
+}
+
+// The field for a key code: its Linux name where it has one.
+std::string keyCodeField(uint16_t keycode)
+{
+    const std::string_view name = linuxKeyName(keycode);
+    return name.empty() ? std::to_string(keycode) : std::string(name);
+}
+
+// Text padded with blanks to width characters (not bytes: a quoted 'é' takes three columns).
+std::string padded(std::string text, size_t width)
+{
+    size_t characters = 0;
+    for (char c : text)
+        characters += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+    if (characters < width)
+        text.append(width - characters, ' ');
+    return text;
 }
 
 // What the special code of a record does, for the comment after it.
@@ -89,19 +110,12 @@ std::string specialMeaning(const VKeymap::KeymapEntry &entry)
 
 std::string keymapLine(const VKeymap::KeymapEntry &entry)
 {
-    const std::string character = characterText(entry.unicode);
-    const std::string modifiers = bitNames(entry.modifiers, ModifierNames);
-    const std::string flags = bitNames(entry.flags, FlagNames);
-    // Sized to fit: a record with every modifier and flag name runs past 140 characters.
-    const auto format = [&](char *out, size_t size) {
-        return std::snprintf(out, size, "key %3u %-6s 0x%08" PRIx32 " %-23s %-15s 0x%04x", unsigned(entry.keycode),
-                             character.c_str(), entry.key, modifiers.c_str(), flags.c_str(),
-                             unsigned(entry.special));
-    };
-    std::string line(size_t(format(nullptr, 0)), '\0');
-    format(line.data(), line.size() + 1);
+    std::string line = "key " + padded(keyCodeField(entry.keycode), 14) + ' '
+                     + padded(characterField(entry.unicode), 6) + ' ' + hex(entry.key, 8) + ' '
+                     + padded(bitNames(entry.modifiers, ModifierNames), 23) + ' '
+                     + padded(bitNames(entry.flags, FlagNames), 15) + ' ' + hex(entry.special, 4);
     std::string comment;
-    if (isPrintable(entry.unicode))
+    if (isPrintable(entry.unicode) && !writtenQuoted(entry.unicode))
         comment = "'" + shown(entry.unicode) + "'";
     const std::string meaning = specialMeaning(entry);
     if (!meaning.empty())
@@ -113,9 +127,16 @@ std::string keymapLine(const VKeymap::KeymapEntry &entry)
 
 std::string composeLine(const VKeymap::ComposeEntry &entry)
 {
-    std::string line = "compose " + characterText(entry.first) + ' ' + characterText(entry.second) + ' '
-                     + characterText(entry.result);
-    line += "  # " + shown(entry.first) + ' ' + shown(entry.second) + " -> " + shown(entry.result);
+    const uint16_t units[] = {entry.first, entry.second, entry.result};
+    std::string line = "compose";
+    bool allQuoted = true;
+    for (uint16_t unit : units) {
+        line += ' ' + characterField(unit);
+        allQuoted = allQuoted && writtenQuoted(unit);
+    }
+    // A number or none among the fields: the comment shows what composes.
+    if (!allQuoted)
+        line += "  # " + shown(entry.first) + ' ' + shown(entry.second) + " -> " + shown(entry.result);
     return line + '\n';
 }
 

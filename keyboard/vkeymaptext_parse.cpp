@@ -4,30 +4,60 @@
 
 #include <cstdlib>
 
+#include "vkeymaptext_characters.h"
 #include "vkeymaptext_names.h"
+#include "vlinuxkeynames.h"
 
 namespace {
 
 using VKeymapText::BitName;
 using VKeymapText::FlagNames;
 using VKeymapText::ModifierNames;
+using VKeymapText::parseCharacterField;
 
 using Words = std::vector<std::string_view>;
 
-// The words of a line, split at blanks.
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+// The end of a quoted word that starts at start: just past its closing quote,
+// or npos when the line has none.
+size_t closingQuoteEnd(std::string_view line, size_t start)
+{
+    for (size_t pos = start + 1; pos < line.size(); ++pos) {
+        if (line[pos] == '\\')
+            ++pos;
+        else if (line[pos] == '\'')
+            return pos + 1;
+    }
+    return std::string_view::npos;
+}
+
+// The words of a line, split at blanks, up to a comment. A quoted character
+// is one word up to its closing quote, blanks and '#' included, so that ' '
+// and '#' can be written; a quote that is not closed ends at a blank, and the
+// word is refused as a character.
 Words words(std::string_view line)
 {
     Words result;
     size_t pos = 0;
     while (pos < line.size()) {
-        const size_t start = line.find_first_not_of(" \t\r", pos);
-        if (start == std::string_view::npos)
+        if (isBlank(line[pos])) {
+            ++pos;
+            continue;
+        }
+        if (line[pos] == '#')
             break;
-        size_t end = line.find_first_of(" \t\r", start);
-        if (end == std::string_view::npos)
-            end = line.size();
-        result.push_back(line.substr(start, end - start));
-        pos = end;
+        const size_t start = pos;
+        if (line[pos] == '\'') {
+            const size_t quoted = closingQuoteEnd(line, start);
+            pos = quoted == std::string_view::npos ? start + 1 : quoted;
+        }
+        while (pos < line.size() && !isBlank(line[pos]) && line[pos] != '#')
+            ++pos;
+        result.push_back(line.substr(start, pos - start));
     }
     return result;
 }
@@ -43,28 +73,6 @@ bool parseNumber(std::string_view word, uint32_t max, uint32_t &value)
     if (*end != '\0' || parsed > max)
         return false;
     value = uint32_t(parsed);
-    return true;
-}
-
-bool parseCharacter(std::string_view word, uint16_t &unit)
-{
-    if (word == VKeymapText::None) {
-        unit = VKeymap::NoCharacter;
-        return true;
-    }
-    if (word.size() < 3 || word.size() > 6 || word.substr(0, 2) != "U+")
-        return false;
-    uint32_t value = 0;
-    for (char c : word.substr(2)) {
-        const int digit = (c >= '0' && c <= '9') ? c - '0'
-                        : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                        : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                                 : -1;
-        if (digit < 0)
-            return false;
-        value = value * 16 + uint32_t(digit);
-    }
-    unit = uint16_t(value);
     return true;
 }
 
@@ -105,9 +113,18 @@ std::string bad(std::string_view what, std::string_view word)
     return "bad " + std::string(what) + " '" + std::string(word) + "'";
 }
 
-std::string badCharacter(std::string_view word)
+// A Linux key name (KEY_A) or a number.
+bool parseKeyCode(std::string_view word, uint16_t &keycode)
 {
-    return bad("character", word) + " (U+XXXX or none)";
+    if (const std::optional<uint16_t> named = linuxKeyCode(word)) {
+        keycode = *named;
+        return true;
+    }
+    uint32_t number = 0;
+    if (!parseNumber(word, 0xffff, number))
+        return false;
+    keycode = uint16_t(number);
+    return true;
 }
 
 // The parsers of record lines give the reason for refusing the line, or
@@ -117,11 +134,11 @@ std::string parseKeyLine(const Words &w, VKeymap::KeymapEntry &entry)
 {
     if (w.size() != 7)
         return "a key line has 6 fields: KEYCODE UNICODE KEY MODIFIERS FLAGS SPECIAL";
-    uint32_t keycode = 0, key = 0, special = 0;
-    if (!parseNumber(w[1], 0xffff, keycode))
-        return bad("key code", w[1]);
-    if (!parseCharacter(w[2], entry.unicode))
-        return badCharacter(w[2]);
+    uint32_t key = 0, special = 0;
+    if (!parseKeyCode(w[1], entry.keycode))
+        return bad("key code", w[1]) + " (a Linux key name such as KEY_A, or a number)";
+    if (std::string reason = parseCharacterField(w[2], entry.unicode); !reason.empty())
+        return reason;
     if (!parseNumber(w[3], 0xffffffff, key))
         return bad("key value", w[3]);
     if (!parseBits(w[4], ModifierNames, entry.modifiers))
@@ -130,7 +147,6 @@ std::string parseKeyLine(const Words &w, VKeymap::KeymapEntry &entry)
         return bad("flags", w[5]);
     if (!parseNumber(w[6], 0xffff, special))
         return bad("special code", w[6]);
-    entry.keycode = uint16_t(keycode);
     entry.key = key;
     entry.special = uint16_t(special);
     return {};
@@ -142,8 +158,8 @@ std::string parseComposeLine(const Words &w, VKeymap::ComposeEntry &entry)
         return "a compose line has 3 fields: FIRST SECOND RESULT";
     uint16_t *units[] = {&entry.first, &entry.second, &entry.result};
     for (size_t i = 0; i < 3; ++i) {
-        if (!parseCharacter(w[i + 1], *units[i]))
-            return badCharacter(w[i + 1]);
+        if (std::string reason = parseCharacterField(w[i + 1], *units[i]); !reason.empty())
+            return reason;
     }
     return {};
 }
@@ -170,7 +186,15 @@ std::string addRecord(const Words &w, VKeymapTables &tables)
 
 } // namespace
 
-std::optional<VKeymapTables> parseKeymapText(std::string_view text, std::string &error)
+std::string VKeymapTextError::message(std::string_view source) const
+{
+    std::string text(source);
+    if (line != 0)
+        text += ':' + std::to_string(line);
+    return text + ": " + reason;
+}
+
+std::optional<VKeymapTables> parseKeymapText(std::string_view text, VKeymapTextError &error)
 {
     VKeymapTables tables;
     size_t lineNumber = 0;
@@ -180,17 +204,17 @@ std::optional<VKeymapTables> parseKeymapText(std::string_view text, std::string 
         const std::string_view line = text.substr(0, newline);
         text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
 
-        const Words w = words(line.substr(0, line.find('#')));
+        const Words w = words(line);
         if (w.empty())
             continue;
         const std::string reason = addRecord(w, tables);
         if (!reason.empty()) {
-            error = std::to_string(lineNumber) + ": " + reason;
+            error = {lineNumber, reason};
             return std::nullopt;
         }
     }
     if (tables.keymap.empty()) {
-        error = "no key records: a keymap needs at least one";
+        error = {0, "no key records: a keymap needs at least one"};
         return std::nullopt;
     }
     return tables;

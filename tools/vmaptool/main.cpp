@@ -32,7 +32,13 @@ constexpr const char *Usage =
     "  --help                 show this text\n"
     "\n"
     "To change a layout: vmaptool dump my.vmap > my.txt, edit my.txt, vmaptool compile my.txt my.vmap.\n"
-    "The text format is explained at the top of what dump prints.\n";
+    "The text format is explained at the top of what dump prints: key codes are Linux key names\n"
+    "(KEY_A) or numbers, characters quoted ('a', '\\'', '\\\\'), U+XXXX or none.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the command ended normally\n"
+    "  1  nothing was done: a file could not be read, parsed or written (the reason is on stderr)\n"
+    "  2  usage: an unknown command or a wrong number of arguments\n";
 
 // Paths from the command line are bytes in the local encoding.
 VString localPath(const char *argument)
@@ -47,7 +53,11 @@ int dump(const char *path)
         return 1;
     std::cout << formatKeymapText({contents->keymap.get(), contents->keymapCount},
                                   {contents->composeTable.get(), contents->composeCount});
-    return std::cout.flush() ? 0 : 1;
+    if (!std::cout.flush()) {
+        std::cerr << "vmaptool: cannot write the text of " << path << ": " << std::strerror(errno) << '\n';
+        return 1;
+    }
+    return 0;
 }
 
 int writeBuiltin(const char *out)
@@ -66,11 +76,17 @@ int compile(const char *in, const char *out)
         return 1;
     }
     std::ostringstream text;
-    text << input.rdbuf();
-    std::string error;
+    // An empty file gives no characters, which is not a failure of the read.
+    if (input.peek() != std::ifstream::traits_type::eof())
+        text << input.rdbuf();
+    if (input.bad()) {
+        std::cerr << "vmaptool: cannot read " << in << ": " << std::strerror(errno) << '\n';
+        return 1;
+    }
+    VKeymapTextError error;
     const std::optional<VKeymapTables> tables = parseKeymapText(text.str(), error);
     if (!tables) {
-        std::cerr << in << ":" << error << '\n';
+        std::cerr << error.message(in) << '\n';
         return 1;
     }
     return writeKeymapFile(localPath(out), tables->keymap.data(), uint32_t(tables->keymap.size()),
@@ -79,9 +95,10 @@ int compile(const char *in, const char *out)
                : 1;
 }
 
-int usageError()
+// A command line that names no command, an unknown one, or gives it the wrong arguments.
+int usageError(const std::string &problem)
 {
-    std::cerr << Usage;
+    std::cerr << "vmaptool: " << problem << "\nSee vmaptool --help.\n";
     return 2;
 }
 
@@ -89,8 +106,10 @@ int usageError()
 
 int main(int argc, char **argv)
 {
-    if (argc < 2)
-        return usageError();
+    if (argc < 2) {
+        std::cerr << Usage;
+        return 2;
+    }
     const std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
         std::cout << Usage;
@@ -100,11 +119,12 @@ int main(int argc, char **argv)
         std::cout << Version;
         return 0;
     }
-    if (command == "dump" && argc == 3)
-        return dump(argv[2]);
-    if (command == "builtin" && argc == 3)
-        return writeBuiltin(argv[2]);
-    if (command == "compile" && argc == 4)
-        return compile(argv[2], argv[3]);
-    return usageError();
+    const int arguments = argc - 2;
+    if (command == "dump")
+        return arguments == 1 ? dump(argv[2]) : usageError("dump takes one argument: FILE");
+    if (command == "builtin")
+        return arguments == 1 ? writeBuiltin(argv[2]) : usageError("builtin takes one argument: OUT.vmap");
+    if (command == "compile")
+        return arguments == 2 ? compile(argv[2], argv[3]) : usageError("compile takes two arguments: IN.txt OUT.vmap");
+    return usageError("unknown command '" + command + "'; the commands are dump, builtin and compile");
 }

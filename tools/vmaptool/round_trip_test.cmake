@@ -1,5 +1,6 @@
 # Run by ctest: vmaptool's text must carry every bit of a keymap file.
 #   -DVMAPTOOL=<vmaptool> -DWORK=<scratch folder> -DEDITED=<a hand-edited keymap text>
+#   -DEDITED_NAMED=<the same text with key names and quoted characters>
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
@@ -46,15 +47,20 @@ run(compile ${WORK}/edited-dump.txt ${WORK}/edited-again.vmap)
 expect_same(${WORK}/edited.vmap ${WORK}/edited-again.vmap)
 file(READ ${WORK}/edited-dump.txt text)
 string(REGEX REPLACE " +" " " squeezed "${text}")
-foreach(expected "key 250 U+20AC 0xffffffff ShiftExtraA+ControlExtraB Letter+0xc0"
-                 "key  14 none   0x01000000 Control+Alt   SystemKey       0x0300  # zap"
-                 "compose U+0027 U+0041 none")
+# The dump names the key codes and quotes the characters that the numeric text gave.
+foreach(expected "key 250 '€' 0xffffffff ShiftExtraA+ControlExtraB Letter+0xc0"
+                 "key KEY_BACKSPACE none 0x01000000 Control+Alt SystemKey 0x0300  # zap"
+                 "compose '\\'' 'A' none")
   string(REGEX REPLACE " +" " " wanted "${expected}")
   string(FIND "${squeezed}" "${wanted}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "dump of edited.vmap lacks '${expected}':\n${text}")
   endif()
 endforeach()
+
+# Names and quoted characters compile to the bytes of the numbers they stand for.
+run(compile ${EDITED_NAMED} ${WORK}/edited-named.vmap)
+expect_same(${WORK}/edited.vmap ${WORK}/edited-named.vmap)
 
 # A bad line is reported with its number, and nothing is written.
 file(WRITE ${WORK}/bad.txt "key 30 U+0061 0x41 none Letter 0\nkey 31 U+0073 0x53 Hyper Letter 0\n")

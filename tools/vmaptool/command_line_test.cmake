@@ -1,0 +1,53 @@
+# Run by ctest: what vmaptool returns and says for each kind of command line.
+#   -DVMAPTOOL=<vmaptool> -DWORK=<scratch folder>
+# The exit status is the one --help documents: 0 ended normally, 1 nothing was
+# done (a file that cannot be read, parsed or written), 2 a wrong command line.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+file(WRITE ${WORK}/keymap.txt "key KEY_A 'a' 0x41 none Letter 0\n")
+file(WRITE ${WORK}/empty.txt "")
+
+set(failures)
+
+# expect(STATUS STREAM REGEX ARGUMENTS...): vmaptool ARGUMENTS exits with STATUS
+# and prints text matching REGEX on STREAM (stdout or stderr).
+function(expect status stream regex)
+  execute_process(COMMAND ${VMAPTOOL} ${ARGN} RESULT_VARIABLE got OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
+  if(NOT got STREQUAL status OR NOT "${${stream}}" MATCHES "${regex}")
+    list(JOIN ARGN " " arguments)
+    string(APPEND failures "vmaptool ${arguments}: status ${got} (want ${status}), ${stream} does not match"
+                           " '${regex}'?\n  stdout: ${stdout}\n  stderr: ${stderr}\n")
+    set(failures "${failures}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Usage: --help to stdout, a wrong command line to stderr, with what is wrong.
+expect(0 stdout "Usage: vmaptool COMMAND" --help)
+expect(0 stdout "\nExit status:\n  0  the command ended normally\n  1  nothing was done: [^\n]*\n  2  usage: " --help)
+expect(2 stderr "Usage: vmaptool COMMAND")
+expect(2 stderr "^vmaptool: unknown command 'frobnicate'; the commands are dump, builtin and compile\n" frobnicate)
+expect(2 stderr "^vmaptool: unknown command '--frob'" --frob x)
+expect(2 stderr "^vmaptool: dump takes one argument: FILE\nSee vmaptool --help.\n$" dump)
+expect(2 stderr "^vmaptool: dump takes one argument: FILE\n" dump a b)
+expect(2 stderr "^vmaptool: builtin takes one argument: OUT.vmap\n" builtin)
+expect(2 stderr "^vmaptool: compile takes two arguments: IN.txt OUT.vmap\n" compile ${WORK}/keymap.txt)
+
+# Nothing done: files that cannot be read, parsed or written.
+expect(1 stderr "Could not open keymap file '[^']*/missing.vmap'" dump ${WORK}/missing.vmap)
+expect(1 stderr "'[^']*/keymap.txt' is not a valid .vmap keymap file" dump ${WORK}/keymap.txt)
+expect(1 stderr "^vmaptool: cannot read [^\n]*/missing.txt: No such file or directory\n$"
+       compile ${WORK}/missing.txt ${WORK}/out.vmap)
+expect(1 stderr "^vmaptool: cannot read [^\n]*: Is a directory\n$" compile ${WORK} ${WORK}/out.vmap)
+expect(1 stderr "/empty.txt: no key records: a keymap needs at least one\n$"
+       compile ${WORK}/empty.txt ${WORK}/out.vmap)
+expect(1 stderr "Could not create keymap file '[^']*/no/such/folder/out.vmap'" builtin ${WORK}/no/such/folder/out.vmap)
+expect(1 stderr "Could not create keymap file" compile ${WORK}/keymap.txt ${WORK}/no/such/folder/out.vmap)
+
+# Ended normally, silently.
+expect(0 stderr "^$" builtin ${WORK}/builtin.vmap)
+expect(0 stderr "^$" compile ${WORK}/keymap.txt ${WORK}/out.vmap)
+expect(0 stdout "\nkey KEY_A +'a' +0x00000041 " dump ${WORK}/out.vmap)
+
+if(failures)
+  message(FATAL_ERROR "${failures}")
+endif()
