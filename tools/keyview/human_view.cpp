@@ -39,7 +39,9 @@ std::string linuxKeyOf(uint32_t nativeScanCode)
         return {};
     const uint16_t code = uint16_t(nativeScanCode - EvdevScanOffset);
     const std::string_view name = linuxKeyName(code);
-    return (name.empty() ? std::string("code") : std::string(name)) + " (" + std::to_string(code) + ")";
+    if (name.empty())
+        return "code " + std::to_string(code);
+    return std::string(name) + " (" + std::to_string(code) + ")";
 }
 
 const char *deviceTypeName(int type)

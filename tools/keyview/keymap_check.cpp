@@ -65,7 +65,9 @@ std::string keymapFileProblem(const std::string &path)
     // Whole records after the header: keymap records first, then compose records.
     const uint64_t rest = uint64_t(std::max<off_t>(status.st_size - off_t(HeaderSize), 0));
     const uint64_t keymapHeld = std::min(keymapCount, rest / KeymapRecordSize);
-    const uint64_t composeHeld = std::min(composeCount, (rest - keymapHeld * KeymapRecordSize) / ComposeRecordSize);
+    const uint64_t composeHeld = keymapHeld < keymapCount
+        ? 0
+        : std::min(composeCount, (rest - keymapHeld * KeymapRecordSize) / ComposeRecordSize);
     if (keymapHeld + composeHeld < keymapCount + composeCount)
         return "truncated: header says " + std::to_string(keymapCount + composeCount) + " records, file holds "
             + std::to_string(keymapHeld + composeHeld);
