@@ -128,9 +128,10 @@ TEST_F(KeyviewExplains, ANodeTheDiscoveryCannotOpenIsGivenItsReason)
 class UnreadableNode {
 public:
     explicit UnreadableNode(const EmulatedTestbed &testbed, const std::string &name)
-        : m_path(std::string(umockdev_testbed_get_root_dir(static_cast<UMockdevTestbed *>(testbed.testbed()))) + "/dev/"
-                 + name)
     {
+        gchar *root = umockdev_testbed_get_root_dir(static_cast<UMockdevTestbed *>(testbed.testbed()));
+        m_path = std::string(root) + "/dev/" + name;
+        g_free(root);
         struct stat status;
         m_changed = ::stat(m_path.c_str(), &status) == 0 && ::chmod(m_path.c_str(), 0) == 0;
         m_mode = status.st_mode & 07777;

@@ -23,10 +23,12 @@ constexpr LedName LedNames[] = {
     {LED_MISC, "misc"},      {LED_MAIL, "mail"},  {LED_CHARGING, "charging"},
 };
 
-// A capability bitmap as EVIOCGBIT fills it.
+// A capability bitmap as EVIOCGBIT fills it, sized in whole longs as the
+// plugin's discovery sizes its own (recordings of its queries then answer ours).
 template <unsigned MaxCode>
 struct Bitmap {
-    unsigned char bytes[MaxCode / 8 + 1] = {};
+    static constexpr size_t LongBits = 8 * sizeof(unsigned long);
+    unsigned char bytes[((MaxCode + 1) / LongBits + 1) * sizeof(unsigned long)] = {};
     bool has(unsigned code) const { return code <= MaxCode && (bytes[code / 8] >> (code % 8) & 1) != 0; }
 };
 
