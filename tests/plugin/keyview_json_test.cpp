@@ -2,135 +2,20 @@
 // writes for a typed sequence, and how it ends. The child inherits the
 // umockdev environment of this process, so it sees the same emulated nodes.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "emulated_devices.h"
+#include "keyview_process.h"
 #include "plugin_test_support.h"
 #include "scoped_environment.h"
 
-extern char **environ;
-
 namespace {
-
-// keyview with its standard output and error read through pipes.
-class KeyviewProcess {
-public:
-    explicit KeyviewProcess(std::vector<std::string> arguments)
-    {
-        int out[2], err[2];
-        if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-        arguments.insert(arguments.begin(), KEYVIEW_PATH);
-        std::vector<char *> argv;
-        for (std::string &argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, KEYVIEW_PATH, &actions, nullptr, argv.data(), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        ::close(err[1]);
-        m_out = out[0];
-        m_err = err[0];
-    }
-
-    ~KeyviewProcess()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-        ::close(m_out);
-        ::close(m_err);
-    }
-
-    bool started() const { return m_pid > 0; }
-
-    // The next line of standard output; nothing at its end (or when the child
-    // stays silent far longer than any run here needs).
-    std::optional<std::string> readLine()
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (;;) {
-            if (const size_t end = m_outBuffer.find('\n'); end != std::string::npos) {
-                std::string line = m_outBuffer.substr(0, end);
-                m_outBuffer.erase(0, end + 1);
-                return line;
-            }
-            if (m_outClosed || std::chrono::steady_clock::now() > deadline)
-                return std::nullopt;
-            pollOnce(200);
-        }
-    }
-
-    // Every remaining line, until standard output closes.
-    std::vector<std::string> readAllLines()
-    {
-        std::vector<std::string> lines;
-        while (std::optional<std::string> line = readLine())
-            lines.push_back(*line);
-        return lines;
-    }
-
-    // The exit status once the child has ended (reading what it still writes).
-    int wait()
-    {
-        readAllLines();
-        while (!m_errClosed)
-            pollOnce(200);
-        int status = 0;
-        waitpid(m_pid, &status, 0);
-        m_pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-    void signal(int signo) const { ::kill(m_pid, signo); }
-    const std::string &standardError() const { return m_errBuffer; }
-
-private:
-    void pollOnce(int timeoutMs)
-    {
-        pollfd fds[2] = {{m_out, POLLIN, 0}, {m_err, POLLIN, 0}};
-        if (::poll(fds, 2, timeoutMs) <= 0)
-            return;
-        drain(fds[0], m_out, m_outBuffer, m_outClosed);
-        drain(fds[1], m_err, m_errBuffer, m_errClosed);
-    }
-
-    static void drain(const pollfd &polled, int fd, std::string &buffer, bool &closed)
-    {
-        if (closed || !(polled.revents & (POLLIN | POLLHUP)))
-            return;
-        char chunk[4096];
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n > 0)
-            buffer.append(chunk, size_t(n));
-        else if (n == 0)
-            closed = true;
-    }
-
-    pid_t m_pid = -1;
-    int m_out = -1, m_err = -1;
-    std::string m_outBuffer, m_errBuffer;
-    bool m_outClosed = false, m_errClosed = false;
-};
 
 class KeyviewJson : public ::testing::Test {
 protected:

@@ -246,6 +246,11 @@ long EmulatedDevice::State::answer(UMockdevIoctlClient *client, unsigned long re
         std::vector<uint8_t> bytes(sizeof description.repeat);
         std::memcpy(bytes.data(), description.repeat.data(), bytes.size());
         result = copyOut(arg, bytes, length) < 0 ? -EFAULT : 0;
+    } else if (_IOC_DIR(request) == _IOC_READ && nr == _IOC_NR(EVIOCGNAME(0))) {
+        // Like evdev: the name and its terminating zero, cut to the buffer.
+        std::vector<uint8_t> bytes(description.name.begin(), description.name.end());
+        bytes.push_back(0);
+        result = description.name.empty() ? -ENOENT : copyOut(arg, bytes, length);
     } else if (_IOC_DIR(request) == _IOC_READ && nr == _IOC_NR(EVIOCGLED(0))) {
         result = copyOut(arg, bitmapOf(codesOf(lit), LED_MAX), length);
     } else if (_IOC_DIR(request) == _IOC_READ && nr >= _IOC_NR(EVIOCGBIT(0, 0)) &&

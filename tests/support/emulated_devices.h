@@ -5,6 +5,7 @@
 // under its /dev by name ("input/event0", "input/event10", "dri/card0",
 // "dri/renderD128"); each node is an EmulatedDevice that answers as the
 // kernel's evdev driver does for a device of its EmulatedDeviceDescription:
+//   - EVIOCGNAME (ENOENT for a description without a name);
 //   - EVIOCGBIT for the event types and for EV_KEY, EV_REL, EV_ABS, EV_MSC,
 //     EV_LED (the event types follow from what the description holds),
 //     EVIOCGLED, EVIOCGREP / EVIOCSREP (ENOSYS without EV_REP), or ENOTTY for
@@ -67,6 +68,7 @@ struct EmulatedDeviceDescription {
     std::array<int, 2> repeat{250, 33};  // REP_DELAY, REP_PERIOD in ms: the kernel's defaults
     // False: not an event device; every ioctl fails with ENOTTY.
     bool evdev = true;
+    std::string name;  // EVIOCGNAME; empty: the device has none
 
     // A USB keyboard: letters, digits, modifiers, locks, keypad, function keys
     // (KEY_Q among them), MSC_SCAN, EV_REP at 250/33, and the five LEDs of a

@@ -1,8 +1,10 @@
 #include "device_problems.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -13,6 +15,46 @@ constexpr std::string_view OpenFailures[] = {
     "Cannot open keyboard input device",
     "Device discovery cannot open device",
 };
+
+// A warning that names a path between a fixed beginning and end.
+struct PathWarning {
+    std::string_view before;
+    std::string_view after;
+};
+
+// The discovery's warning quotes the path as the log stream quotes text.
+constexpr PathWarning DiscoveryFailure = {"Device discovery cannot open device \"", "\""};
+
+constexpr PathWarning KeymapFailures[] = {
+    {"Could not open keymap file '", "'"},
+    {"'", "' is not a valid .vmap keymap file"},
+    {"Keymap file '", "' can not be loaded."},
+};
+
+std::optional<std::string> pathIn(std::string_view message, const PathWarning &warning)
+{
+    if (message.size() < warning.before.size() + warning.after.size() || !message.starts_with(warning.before)
+        || !message.ends_with(warning.after))
+        return std::nullopt;
+    message.remove_prefix(warning.before.size());
+    message.remove_suffix(warning.after.size());
+    return std::string(message);
+}
+
+// Undoes the log stream's quoting: a backslash escapes the character after it.
+std::string unquoted(std::string_view quoted)
+{
+    std::string text;
+    for (size_t i = 0; i < quoted.size(); ++i)
+        text += quoted[i] == '\\' && i + 1 < quoted.size() ? quoted[++i] : quoted[i];
+    return text;
+}
+
+void addOnce(std::vector<std::string> &paths, std::string path)
+{
+    if (std::find(paths.begin(), paths.end(), path) == paths.end())
+        paths.push_back(std::move(path));
+}
 
 } // namespace
 
@@ -38,6 +80,13 @@ void DeviceProblems::receive(VMsgType type, const char *category, const std::str
             m_permissionDenied = true;
         if (message.find(std::strerror(ENOENT)) != std::string::npos)
             m_missingNode = true;
+        if (std::optional<std::string> node = pathIn(message, DiscoveryFailure))
+            addOnce(m_undiscoveredNodes, unquoted(*node));
+        for (const PathWarning &warning : KeymapFailures)
+            if (std::optional<std::string> file = pathIn(message, warning)) {
+                addOnce(m_failedKeymaps, std::move(*file));
+                break;
+            }
     }
     if (m_previous) {
         m_previous(type, category, message);

@@ -1,7 +1,10 @@
 #pragma once
 // DeviceProblems: writes every log line to standard error, as the framework
-// does, and remembers whether a device could not be opened, so that keyview
-// can say what usually helps.
+// does, and remembers what went wrong with the devices and keymap files, so
+// that keyview can say why and what usually helps.
+
+#include <string>
+#include <vector>
 
 #include "vlogging.h"
 
@@ -15,6 +18,10 @@ public:
     bool deviceOpenFailed() const { return m_openFailed; }
     bool permissionDenied() const { return m_permissionDenied; }
     bool missingNode() const { return m_missingNode; }
+    // Nodes the device discovery could not open (its warning gives no reason), in order, once each.
+    const std::vector<std::string> &undiscoveredNodes() const { return m_undiscoveredNodes; }
+    // Keymap files the plugin could not load, in order, once each.
+    const std::vector<std::string> &failedKeymaps() const { return m_failedKeymaps; }
 
 private:
     void receive(VMsgType type, const char *category, const std::string &message);
@@ -23,4 +30,6 @@ private:
     bool m_openFailed = false;
     bool m_permissionDenied = false;
     bool m_missingNode = false;
+    std::vector<std::string> m_undiscoveredNodes;
+    std::vector<std::string> m_failedKeymaps;
 };

@@ -1,10 +1,13 @@
 #include "human_view.h"
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "json_text.h"
 #include "key_names.h"
 #include "vinputdevicemanager.h"
+#include "vlinuxkeynames.h"
 #include "vnamespace.h"
 
 namespace {
@@ -27,6 +30,20 @@ const char *eventName(const VKeyEventRecord &record)
     return record.autorepeat ? "repeat" : "press";
 }
 
+// The Linux key beside the scan code, so that whoever remaps the key sees
+// the code a keymap needs: evdev scan codes are the Linux key code plus 8.
+std::string linuxKeyOf(uint32_t nativeScanCode)
+{
+    constexpr uint32_t EvdevScanOffset = 8;
+    if (nativeScanCode < EvdevScanOffset || nativeScanCode - EvdevScanOffset > UINT16_MAX)
+        return {};
+    const uint16_t code = uint16_t(nativeScanCode - EvdevScanOffset);
+    const std::string_view name = linuxKeyName(code);
+    if (name.empty())
+        return "code " + std::to_string(code);
+    return std::string(name) + " (" + std::to_string(code) + ")";
+}
+
 const char *deviceTypeName(int type)
 {
     switch (type) {
@@ -46,6 +63,7 @@ void HumanView::keyEvent(const VKeyEventRecord &record)
     line += padded(keyName(static_cast<uint32_t>(record.key)), 16);
     line += padded(record.text.isEmpty() ? std::string() : jsonString(record.text), 8);
     line += padded("scan " + std::to_string(record.nativeScanCode), 10);
+    line += padded(linuxKeyOf(record.nativeScanCode), 20);
     line += padded(modifierNames(record.modifiers), 20);
     switch (m_typed.apply(record)) {
     case TypedText::Change::Edited:

@@ -10,6 +10,7 @@ const char *const KeyviewVersion = "keyview " VESK_VERSION "\n";
 const char *const KeyviewUsage =
     "keyview " VESK_VERSION "\n"
     "Usage: keyview [-plugin KEY[:PARAMETERS]]... [--json] [--debug] [--exit-after MS]\n"
+    "       keyview --list-devices [--json]\n"
     "\n"
     "Shows what a keyboard input plugin tells the framework, as it happens: every\n"
     "key press, auto-repeat and release, every change of the keyboard modifiers,\n"
@@ -34,18 +35,34 @@ const char *const KeyviewUsage =
     "  --debug                   write the debug lines of vesk.nyx.input and\n"
     "                            vesk.nyx.input.keymap to standard error\n"
     "  --exit-after MS           end after MS milliseconds without any event\n"
+    "  --list-devices            list every /dev/input/event* node: its name,\n"
+    "                            whether evdevkeyboard takes it as a keyboard (and\n"
+    "                            why not), its LEDs and auto-repeat; with --json,\n"
+    "                            one JSON object per node and line:\n"
+    "                              {\"node\":\"/dev/input/event0\",\"name\":\"...\",\n"
+    "                               \"keyboard\":false,\"reason\":\"no Q key\",\n"
+    "                               \"leds\":[\"num\",\"caps\"],\"repeat\":true,\n"
+    "                               \"repeatDelay\":250,\"repeatPeriod\":33}\n"
+    "                            (null for what the node could not be asked)\n"
+    "  --version                 print keyview's version\n"
     "  -h, --help                show this text\n"
     "\n"
     "keyview ends on Ctrl+Alt+Backspace (unless disable-zap is given), on SIGINT\n"
     "or SIGTERM, or after --exit-after; the devices are closed and any grab is\n"
-    "released. Warnings and debug lines go to standard error.\n"
+    "released. Warnings and debug lines go to standard error. Before it loads\n"
+    "evdevkeyboard, keyview warns about each parameter the plugin would pass over\n"
+    "(an unknown option, a value that is not a number, a path outside /dev/).\n"
     "\n"
     "Environment: VESK_PLUGIN_PATH (plugin directories, ':'-separated),\n"
     "VESK_NYX_EVDEV_KEYBOARD_PARAMETERS (replaces the parameters of evdevkeyboard),\n"
     "VESK_LOGGING_RULES (e.g. \"vesk.nyx.input.debug=true\").\n"
     "\n"
     "Reading /dev/input/event* needs read and write access to the device: run as\n"
-    "root or as a member of the 'input' group.\n";
+    "root or as a member of the 'input' group.\n"
+    "\n"
+    "Exit status: 0 when keyview ended normally (or listed the devices), 1 when\n"
+    "no keyboard is attached, no plugin answers or there is no device to list,\n"
+    "2 for a wrong command line.\n";
 
 namespace {
 
@@ -109,6 +126,8 @@ ParsedOptions parseKeyviewOptions(int argc, char **argv)
             options.json = true;
         } else if (option == "debug") {
             options.debug = true;
+        } else if (option == "list-devices") {
+            options.listDevices = true;
         } else if (takeValue(option, "plugin", argc, argv, i, value, parsed.error)) {
             if (parsed.error.empty() && value.empty())
                 parsed.error = "option -plugin needs a plugin key";

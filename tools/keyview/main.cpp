@@ -2,16 +2,22 @@
 // the way the framework does, runs the event loop and shows what the plugins
 // tell the framework (see --help).
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "device_hints.h"
+#include "device_list.h"
 #include "device_problems.h"
+#include "event_node.h"
 #include "human_view.h"
 #include "json_view.h"
+#include "keymap_check.h"
 #include "keyview_options.h"
+#include "parameter_check.h"
 #include "silence_timer.h"
 #include "vcoreapplication.h"
 #include "vframeworkqueue.h"
@@ -52,15 +58,57 @@ void explainPluginDirectories()
     std::cerr << "\nkeyview: set VESK_PLUGIN_PATH to the directory that holds generic/<module>.so\n";
 }
 
-void explainMissingNode()
+void explainPluginKeys()
 {
-    std::cerr << "keyview: that device node does not exist; 'ls -l /dev/input/by-id/ /dev/input/' shows the input devices there are\n";
+    const VStringList keys = VGenericPluginFactory::keys();
+    if (keys.empty())
+        return;
+    std::cerr << "keyview: plugin keys on offer:";
+    for (const VString &key : keys)
+        std::cerr << ' ' << key.toUtf8();
+    std::cerr << '\n';
 }
 
-void explainDeviceAccess()
+// Before the plugin is loaded: what of its parameter strings it would pass over.
+void warnAboutPluginParameters(const std::vector<std::string> &requests)
 {
-    std::cerr << "keyview: event devices (/dev/input/event*) usually belong to root and the 'input' group;\n"
-                 "keyview: run as root, or join the group (e.g. 'sudo usermod -aG input $USER', then log in anew)\n";
+    std::vector<std::string> checked;
+    for (const std::string &request : requests) {
+        const PluginRequest plugin = splitPluginRequest(request);
+        if (!isEvdevKeyboardKey(plugin.key))
+            continue;
+        const std::string parameters = effectivePluginParameters(plugin.parameters);
+        if (std::find(checked.begin(), checked.end(), parameters) != checked.end())
+            continue;
+        checked.push_back(parameters);
+        for (const std::string &warning : checkPluginParameters(parameters))
+            std::cerr << "keyview: " << warning << '\n';
+    }
+}
+
+// The discovery's warning names the node only; keyview asks the node why. True
+// when a reason is one that the 'input' group would cure.
+bool explainUndiscoveredNodes(const DeviceProblems &problems)
+{
+    bool permissionDenied = false;
+    for (const std::string &node : problems.undiscoveredNodes()) {
+        const EventNodeReport report = probeEventNode(node);
+        if (report.openError == 0)
+            continue;  // it opens by now
+        std::cerr << "keyview: " << node << ' ' << report.notKeyboardBecause << '\n';
+        permissionDenied = permissionDenied || isPermissionError(report.openError);
+    }
+    return permissionDenied;
+}
+
+void explainFailedKeymaps(const DeviceProblems &problems)
+{
+    for (const std::string &file : problems.failedKeymaps()) {
+        std::string problem = keymapFileProblem(file);
+        if (problem.empty())
+            problem = "the plugin could not load it";
+        std::cerr << "keyview: typing with the built-in US layout: " << file << ": " << problem << '\n';
+    }
 }
 
 } // namespace
@@ -81,6 +129,9 @@ int main(int argc, char **argv)
         std::cout << KeyviewVersion;
         return 0;
     }
+    if (options.listDevices)
+        return listEventNodes(options.json, stdout) ? 0 : 1;
+    warnAboutPluginParameters(options.plugins);
 
     VCoreApplication application(argc, argv);
     if (options.debug)
@@ -103,16 +154,19 @@ int main(int argc, char **argv)
                                                        VString::fromLocal8Bit(plugin.parameters));
         if (!input) {
             std::cerr << "keyview: no input plugin answers to the key '" << plugin.key << "'\n";
+            explainPluginKeys();
             explainPluginDirectories();
             return 1;
         }
         inputs.emplace_back(input);
     }
 
-    if (problems.permissionDenied())
+    const bool undiscoveredForPermission = explainUndiscoveredNodes(problems);
+    if (problems.permissionDenied() || undiscoveredForPermission)
         explainDeviceAccess();
     if (problems.missingNode())
         explainMissingNode();
+    explainFailedKeymaps(problems);
     if (VGuiApplicationPrivate::inputDeviceManager()->deviceCount(VInputDeviceManager::DeviceTypeKeyboard) == 0) {
         std::cerr << "keyview: no keyboard is attached: ";
         if (problems.deviceOpenFailed())

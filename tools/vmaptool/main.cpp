@@ -29,6 +29,7 @@ constexpr const char *Usage =
     "  builtin OUT.vmap       write the built-in US keymap and compose table to OUT.vmap\n"
     "  compile IN.txt OUT.vmap\n"
     "                         write the records of IN.txt (the text that dump prints) to OUT.vmap\n"
+    "  --version              print vmaptool's version\n"
     "  --help                 show this text\n"
     "\n"
     "To change a layout: vmaptool dump my.vmap > my.txt, edit my.txt, vmaptool compile my.txt my.vmap.\n"

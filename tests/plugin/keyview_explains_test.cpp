@@ -1,0 +1,197 @@
+// What keyview says on standard error when a person's command line, keymap
+// file or devices go wrong, and the exit status it ends with: keyview as a
+// child process on emulated nodes.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <umockdev.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "emulated_devices.h"
+#include "keyview_process.h"
+#include "plugin_test_support.h"
+#include "scoped_environment.h"
+#include "temp_dir.h"
+
+namespace {
+
+const std::string CountLine = R"({"event":"deviceCount","type":2,"count":1})";
+const std::string OptionsAre =
+    "; options are keymap=FILE, disable-zap, enable-compose, repeat-delay=MS, repeat-rate=MS, grab=N, "
+    "and device paths (/dev/...)";
+const std::vector<std::string> GroupHint = {
+    "keyview: event devices (/dev/input/event*) usually belong to root and the 'input' group;",
+    "keyview: run as root, or join the group (e.g. 'sudo usermod -aG input $USER', then log in anew)",
+};
+
+// keyview's own lines of its standard error (the plugin's warnings left out).
+std::vector<std::string> keyviewLines(const std::string &standardError)
+{
+    std::vector<std::string> lines = linesOf(standardError);
+    std::erase_if(lines, [](const std::string &line) { return !line.starts_with("keyview: "); });
+    return lines;
+}
+
+class KeyviewExplains : public ::testing::Test {
+protected:
+    KeyviewExplains() : keyboard(testbed.addDevice("input/event0")) { searchBuiltPlugins(); }
+
+    const ScopedEnvironment noVariable{"VESK_NYX_EVDEV_KEYBOARD_PARAMETERS", std::nullopt};
+    EmulatedTestbed testbed;
+    EmulatedDevice &keyboard;
+    const TempDir dir;
+};
+
+struct GoingOn {
+    const char *what;
+    std::string parameters;                 // of -plugin evdevkeyboard:
+    std::optional<std::string> variable;    // VESK_NYX_EVDEV_KEYBOARD_PARAMETERS
+    std::vector<std::string> keyviewLines;  // what keyview adds, in order
+    std::string pluginWarning;              // the plugin's own, unchanged; empty: none
+};
+
+TEST_F(KeyviewExplains, WarnsAboutParametersAndKeymapFilesAndGoesOn)
+{
+    const std::string missing = dir.file("missing.vmap");
+    const std::string text = dir.write("us.txt", "keycode 30 = a\n");
+    // A header for two keymap records (big-endian), then one record.
+    const std::string header("VMAP\0\0\0\1\0\0\0\2\0\0\0\0", 16);
+    const std::string cut = dir.write("cut.vmap", header + std::string(12, '\1'));
+    const GoingOn cases[] = {
+        {"the plugin's parameters are fine", "/dev/input/event0:enable-compose:grab=1::", std::nullopt, {}, ""},
+        {"parameters the plugin passes over", "/dev/input/event0:kemap=x:repeat-delay=abc:/tmp/event0", std::nullopt,
+         {"keyview: unknown option 'kemap=x'" + OptionsAre,
+          "keyview: option 'repeat-delay=abc': 'abc' is not a whole number, so the plugin reads 0",
+          "keyview: '/tmp/event0' is not opened as a device: the plugin takes only paths that begin with /dev/"},
+         ""},
+        {"the variable replaces the parameters", "kemap=x", "/dev/input/event0:grab",
+         {"keyview: unknown option 'grab'" + OptionsAre}, ""},
+        {"a missing keymap file", "/dev/input/event0:keymap=" + missing, std::nullopt,
+         {"keyview: typing with the built-in US layout: " + missing + ": No such file or directory"},
+         "Could not open keymap file '" + missing + "'"},
+        {"a keymap text instead of a keymap file", "/dev/input/event0:keymap=" + text, std::nullopt,
+         {"keyview: typing with the built-in US layout: " + text + ": not a keymap file (make one with vmaptool)"},
+         "'" + text + "' is not a valid .vmap keymap file"},
+        {"a keymap file cut short", "/dev/input/event0:keymap=" + cut, std::nullopt,
+         {"keyview: typing with the built-in US layout: " + cut + ": truncated: header says 2 records, file holds 1"},
+         "Keymap file '" + cut + "' can not be loaded."},
+    };
+    for (const GoingOn &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScopedEnvironment variable("VESK_NYX_EVDEV_KEYBOARD_PARAMETERS", c.variable);
+        KeyviewProcess keyview({"--json", "--exit-after", "300", "-plugin", "evdevkeyboard:" + c.parameters});
+        ASSERT_TRUE(keyview.started());
+        EXPECT_EQ(keyview.readAllLines(), std::vector<std::string>{CountLine}) << keyview.standardError();
+        EXPECT_EQ(keyview.wait(), 0);
+        EXPECT_EQ(keyviewLines(keyview.standardError()), c.keyviewLines) << keyview.standardError();
+        if (!c.pluginWarning.empty()) {
+            EXPECT_NE(keyview.standardError().find(c.pluginWarning), std::string::npos) << keyview.standardError();
+        }
+    }
+}
+
+TEST_F(KeyviewExplains, AMisspeltPluginKeyListsTheKeysOnOffer)
+{
+    KeyviewProcess keyview({"-plugin", "evdevkbd:/dev/input/event0"});
+    ASSERT_TRUE(keyview.started());
+    EXPECT_EQ(keyview.wait(), 1);
+    const std::vector<std::string> lines = keyviewLines(keyview.standardError());
+    ASSERT_GE(lines.size(), 2u) << keyview.standardError();
+    EXPECT_EQ(lines[0], "keyview: no input plugin answers to the key 'evdevkbd'");
+    EXPECT_EQ(lines[1], "keyview: plugin keys on offer: EvdevKeyboard");
+}
+
+TEST_F(KeyviewExplains, ANodeTheDiscoveryCannotOpenIsGivenItsReason)
+{
+    testbed.makeUnopenable("input/event0");
+    KeyviewProcess keyview({"--json"});
+    ASSERT_TRUE(keyview.started());
+    EXPECT_EQ(keyview.wait(), 1);
+    EXPECT_NE(keyview.standardError().find("Device discovery cannot open device \"/dev/input/event0\""),
+              std::string::npos)
+        << keyview.standardError();
+    // No group hint: the reason is not one of permission.
+    EXPECT_EQ(keyviewLines(keyview.standardError()),
+              (std::vector<std::string>{
+                  "keyview: /dev/input/event0 cannot be opened: No such device or address",
+                  "keyview: no keyboard is attached: the keyboard devices could not be opened",
+              }));
+}
+
+// The node's mode, for the length of a test; keyview runs without the
+// capabilities that let root pass over it.
+class UnreadableNode {
+public:
+    explicit UnreadableNode(const EmulatedTestbed &testbed, const std::string &name)
+    {
+        gchar *root = umockdev_testbed_get_root_dir(static_cast<UMockdevTestbed *>(testbed.testbed()));
+        m_path = std::string(root) + "/dev/" + name;
+        g_free(root);
+        struct stat status;
+        m_changed = ::stat(m_path.c_str(), &status) == 0 && ::chmod(m_path.c_str(), 0) == 0;
+        m_mode = status.st_mode & 07777;
+    }
+    ~UnreadableNode()
+    {
+        if (m_changed)
+            (void)::chmod(m_path.c_str(), m_mode);
+    }
+    UnreadableNode(const UnreadableNode &) = delete;
+    UnreadableNode &operator=(const UnreadableNode &) = delete;
+
+    bool changed() const { return m_changed; }
+
+private:
+    std::string m_path;
+    mode_t m_mode = 0;
+    bool m_changed = false;
+};
+
+const std::vector<std::string> WithoutDacCapabilities = {
+    "setpriv", "--inh-caps=-dac_override,-dac_read_search", "--bounding-set=-dac_override,-dac_read_search", "--"};
+
+TEST_F(KeyviewExplains, ANodeTheDiscoveryMayNotOpenGetsTheGroupHint)
+{
+    if (::access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "setpriv (util-linux) is needed to run keyview without root's file capabilities";
+    const UnreadableNode unreadable(testbed, "input/event0");
+    ASSERT_TRUE(unreadable.changed());
+    KeyviewProcess keyview({"--json"}, WithoutDacCapabilities);
+    ASSERT_TRUE(keyview.started());
+    EXPECT_EQ(keyview.wait(), 1);
+    std::vector<std::string> expected = {"keyview: /dev/input/event0 cannot be opened: Permission denied"};
+    expected.insert(expected.end(), GroupHint.begin(), GroupHint.end());
+    expected.push_back("keyview: no keyboard is attached: the keyboard devices could not be opened");
+    EXPECT_EQ(keyviewLines(keyview.standardError()), expected) << keyview.standardError();
+}
+
+struct ExitCase {
+    std::vector<std::string> arguments;
+    int status;
+};
+
+TEST_F(KeyviewExplains, ExitStatusSaysHowItEnded)
+{
+    const ExitCase cases[] = {
+        {{"--help"}, 0},
+        {{"-plugin", "evdevkeyboard:/dev/input/event0", "--exit-after", "200"}, 0},
+        {{"--list-devices"}, 0},
+        {{"-plugin", "evdevkeyboard:/dev/input/event7"}, 1},
+        {{"-plugin", "nosuchplugin"}, 1},
+        {{"--no-such-option"}, 2},
+        {{"--exit-after", "0"}, 2},
+        {{"-plugin"}, 2},
+    };
+    for (const ExitCase &c : cases) {
+        KeyviewProcess keyview(c.arguments);
+        ASSERT_TRUE(keyview.started());
+        EXPECT_EQ(keyview.wait(), c.status) << c.arguments[0] << "\n" << keyview.standardError();
+    }
+}
+
+} // namespace

@@ -1,0 +1,61 @@
+// keyview's reason for a keymap file that fails, held against the plugin's
+// reader: keyview finds a problem exactly when the reader refuses the file.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "keymap_check.h"
+#include "keymapfile_fixture.h"
+#include "log_capture.h"
+#include "temp_dir.h"
+#include "vkeymapfile.h"
+
+namespace {
+
+const std::string NotAKeymap = "not a keymap file (make one with vmaptool)";
+
+struct Case {
+    const char *what;
+    std::string bytes;
+    std::string problem;  // empty: the file loads
+};
+
+const Case Cases[] = {
+    {"text", "us layout, please\n", NotAKeymap},
+    {"empty", "", NotAKeymap},
+    {"short header", VmapBytes().header(1, 0).cut(1).bytes(), NotAKeymap},
+    {"little-endian magic", VmapBytes().header(1, 0, 0x50414d56).record(letterARecord).bytes(), NotAKeymap},
+    {"version 2", VmapBytes().header(1, 0, 0x564d4150, 2).record(letterARecord).bytes(), NotAKeymap},
+    {"no keymap records", VmapBytes().header(0, 1).record(acuteARecord).bytes(), NotAKeymap},
+    {"keymap records cut", VmapBytes().header(2, 1).record(letterARecord).record(escapeRecord).cut(1).bytes(),
+     "truncated: header says 3 records, file holds 1"},
+    {"compose records cut",
+     VmapBytes().header(1, 2).record(letterARecord).record(acuteARecord).record(acuteARecord).cut(3).bytes(),
+     "truncated: header says 3 records, file holds 2"},
+    {"count beyond any file", VmapBytes().header(0x80000000u, 0).record(letterARecord).bytes(),
+     "truncated: header says 2147483648 records, file holds 1"},
+    {"smallest", VmapBytes().header(1, 0).record(letterARecord).bytes(), ""},
+    {"bytes after the end", VmapBytes().header(1, 1).record(letterARecord).record(acuteARecord).raw("xyz").bytes(),
+     ""},
+};
+
+TEST(KeyviewKeymapCheck, FindsAProblemExactlyWhenThePluginsReaderRefusesTheFile)
+{
+    const TempDir dir;
+    for (const Case &c : Cases) {
+        const std::string path = dir.write("keymap.vmap", c.bytes);
+        EXPECT_EQ(keymapFileProblem(path), c.problem) << c.what;
+        const LogCapture log;
+        EXPECT_EQ(readKeymapFile(VString(path)).has_value(), c.problem.empty()) << c.what;
+    }
+}
+
+TEST(KeyviewKeymapCheck, AFileThatCannotBeReadGivesTheSystemsMessage)
+{
+    const TempDir dir;
+    EXPECT_EQ(keymapFileProblem(dir.file("missing.vmap")), "No such file or directory");
+    EXPECT_EQ(keymapFileProblem(dir.path()), "Is a directory");
+}
+
+} // namespace
