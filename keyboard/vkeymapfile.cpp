@@ -4,15 +4,12 @@
 
 #include "vdatastream.h"
 #include "vfile.h"
+#include "vkeymapfileformat.h"
 #include "vlogging.h"
 
 namespace {
 
-constexpr uint32_t FileMagic = 0x564d4150;  // "VMAP"
-constexpr uint32_t FileVersion = 1;
-constexpr int64_t HeaderBytes = 16;
-constexpr int64_t KeymapRecordBytes = 12;
-constexpr int64_t ComposeRecordBytes = 6;
+using namespace VKeymapFileFormat;
 // The handler keeps table sizes as signed 32-bit numbers.
 constexpr uint32_t LargestCount = 2147483647;
 
@@ -25,7 +22,7 @@ struct Header {
 
 bool isValidHeader(const Header &header, const VDataStream &stream)
 {
-    return stream.status() == VDataStream::Ok && header.magic == FileMagic && header.version == FileVersion
+    return stream.status() == VDataStream::Ok && header.magic == Magic && header.version == Version
         && header.keymapCount != 0;
 }
 
@@ -120,7 +117,7 @@ bool writeKeymapFile(const VString &path, const VKeymap::KeymapEntry *keymap, ui
         return false;
     }
     VDataStream stream(&file);
-    stream << FileMagic << FileVersion << keymapCount << composeCount;
+    stream << Magic << Version << keymapCount << composeCount;
     for (uint32_t i = 0; i < keymapCount; ++i)
         writeRecord(stream, keymap[i]);
     for (uint32_t i = 0; i < composeCount; ++i)

@@ -8,15 +8,14 @@
 #include <cstring>
 
 #include "vfd.h"
+#include "vkeymapfileformat.h"
 
 namespace {
 
-// The parts of a keymap file that decide whether it loads.
-constexpr uint32_t Magic = 0x564d4150;  // "VMAP"
-constexpr uint32_t Version = 1;
-constexpr size_t HeaderSize = 16;
-constexpr uint64_t KeymapRecordSize = 12;
-constexpr uint64_t ComposeRecordSize = 6;
+using namespace VKeymapFileFormat;
+constexpr size_t HeaderSize = HeaderBytes;
+constexpr uint64_t KeymapRecordSize = KeymapRecordBytes;
+constexpr uint64_t ComposeRecordSize = ComposeRecordBytes;
 
 uint32_t bigEndian32(const unsigned char *bytes)
 {
