@@ -10,12 +10,12 @@
 #include <string>
 #include <system_error>
 
-#include "venvironment.h"
+#include "vownlibrary_p.h"
 #include "vpluginkeys_p.h"
 #include "vlogging.h"
 
-#if !defined(VESK_PLUGIN_DIR_FROM_LIBRARY) || !defined(VESK_BUILD_LIBRARY_DIR) || !defined(VESK_BUILD_PLUGIN_DIR)
-#error "VESK_PLUGIN_DIR_FROM_LIBRARY, VESK_BUILD_LIBRARY_DIR and VESK_BUILD_PLUGIN_DIR must be defined by the build"
+#if !defined(VESK_PLUGIN_DIR_FROM_LIBRARY) || !defined(VESK_BUILD_PLUGIN_DIR)
+#error "VESK_PLUGIN_DIR_FROM_LIBRARY and VESK_BUILD_PLUGIN_DIR must be defined by the build"
 #endif
 
 namespace {
@@ -85,39 +85,11 @@ std::vector<std::string> modulePaths(const VString &directory)
     return paths;
 }
 
-// The folder this framework library was loaded from, links resolved; empty
-// when the dynamic loader cannot say (warned about once).
-std::filesystem::path loadedLibraryFolder()
-{
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void *>(&loadedLibraryFolder), &info) || !info.dli_fname) {
-        vWarning("Cannot tell where the framework library was loaded from: no plugin directory");
-        return {};
-    }
-    std::error_code error;
-    const std::filesystem::path library = std::filesystem::canonical(info.dli_fname, error);
-    if (error) {
-        vWarning("Cannot resolve the framework library's path '%s': %s: no plugin directory", info.dli_fname,
-                 error.message().c_str());
-        return {};
-    }
-    return library.parent_path();
-}
-
-// The plugin directory that belongs to this framework library: the build
-// tree's for the library the build made, else the one installed beside it
-// (wherever the installed tree now is). Empty when neither can be told.
+// The plugin directory that belongs to this framework library, worked out once.
 std::string ownPluginDirectory()
 {
-    static const std::string directory = [] {
-        const std::filesystem::path folder = loadedLibraryFolder();
-        if (folder.empty())
-            return std::string();
-        std::error_code error;
-        if (std::filesystem::equivalent(folder, VESK_BUILD_LIBRARY_DIR, error))
-            return std::string(VESK_BUILD_PLUGIN_DIR);
-        return (folder / VESK_PLUGIN_DIR_FROM_LIBRARY).lexically_normal().string();
-    }();
+    static const std::string directory =
+        directoryBesideThisLibrary("plugin", VESK_BUILD_PLUGIN_DIR, VESK_PLUGIN_DIR_FROM_LIBRARY);
     return directory;
 }
 
@@ -125,13 +97,9 @@ std::string ownPluginDirectory()
 
 VStringList VGenericPluginFactory::pluginDirectories()
 {
+    if (std::optional<VStringList> fromEnvironment = searchPathFromEnvironment("VESK_PLUGIN_PATH"))
+        return std::move(*fromEnvironment);
     VStringList directories;
-    if (const std::optional<std::string> path = vgetenv("VESK_PLUGIN_PATH"); path && !path->empty()) {
-        for (VString &dir : VString::fromLocal8Bit(*path).split(u':'))
-            if (!dir.isEmpty())
-                directories.push_back(std::move(dir));
-        return directories;
-    }
     if (const std::string own = ownPluginDirectory(); !own.empty())
         directories.push_back(VString::fromLocal8Bit(own));
     return directories;

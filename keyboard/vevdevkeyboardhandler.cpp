@@ -11,6 +11,7 @@
 #include "vfd.h"
 #include "vinputlogging.h"
 #include "vkeymapfile.h"
+#include "vkeymapname.h"
 #include "vlogging.h"
 #include "vsocketnotifier.h"
 
@@ -107,7 +108,7 @@ bool VEvdevKeyboardHandler::loadKeymapFile(const VString &path)
 {
     vCDebug(inputCategory()) << "Loading keymap" << path;
 
-    std::optional<VKeymapFileContents> contents = readKeymapFile(path);
+    std::optional<VKeymapFileContents> contents = readKeymapFile(keymapFileFor(path));
     if (!contents)
         return false;
 

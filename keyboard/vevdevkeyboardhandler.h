@@ -35,6 +35,7 @@ public:
     // Each installs tables and starts from an idle key state with the locks
     // read from the LEDs; the two options stay, and a loaded file turns compose on.
     void restoreBuiltinKeymap();
+    // path is a keymap file or the name of one in the keymap directories (vkeymapname.h).
     bool loadKeymapFile(const VString &path);
     void switchLed(int led, bool on);
     void toggleLanguageLock();

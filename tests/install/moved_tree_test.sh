@@ -52,6 +52,10 @@ done
 
 "$vmaptool" builtin "$work/us.vmap" || fail "vmaptool builtin failed"
 cmp -s "$work/us.vmap" "$tree/share/vesk/keymaps/us.vmap" || fail "vmaptool builtin differs from the installed us.vmap"
+# keymap=NAME looks in the moved tree's keymap directory, found from the framework library's folder.
+listed=$(env -u VESK_KEYMAP_PATH "$vmaptool" list) || fail "vmaptool list failed in the moved tree"
+grep -qxF "Keymaps in $(realpath "$tree/share/vesk/keymaps"):" <<<"$listed" && grep -qx '  us  *layout us' <<<"$listed" ||
+    fail "vmaptool list did not show the moved tree's us keymap: $listed"
 
 # keyview with nothing from the environment pointing at a plugin directory.
 run_keyview() {
@@ -60,11 +64,12 @@ run_keyview() {
         -- "${launcher[@]}" "$keyview" "$@"
 }
 
-if ! VESK_PLUGIN_PATH= run_keyview -plugin evdevkeyboard:/dev/input/event0 --json --exit-after 2000 \
-    >"$work/keyview.out" 2>"$work/keyview.err"; then
+if ! VESK_PLUGIN_PATH= VESK_KEYMAP_PATH= run_keyview -plugin evdevkeyboard:/dev/input/event0:keymap=us --json \
+    --exit-after 2000 >"$work/keyview.out" 2>"$work/keyview.err"; then
     cat "$work/keyview.err" >&2
     fail "keyview on the emulated keyboard failed"
 fi
+! grep -q "keymap" "$work/keyview.err" || fail "keymap=us was not found in the moved tree: $(cat "$work/keyview.err")"
 grep -qxF '{"event":"deviceCount","type":2,"count":1}' "$work/keyview.out" ||
     fail "keyview attached no keyboard: $(cat "$work/keyview.out" "$work/keyview.err")"
 for type in 6 7; do

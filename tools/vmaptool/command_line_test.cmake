@@ -25,11 +25,12 @@ endfunction()
 expect(0 stdout "Usage: vmaptool COMMAND" --help)
 expect(0 stdout "\nExit status:\n  0  the command ended normally\n  1  nothing was done: [^\n]*\n  2  usage: " --help)
 expect(2 stderr "Usage: vmaptool COMMAND")
-expect(2 stderr "^vmaptool: unknown command 'frobnicate'; the commands are dump, builtin and compile\n" frobnicate)
+expect(2 stderr "^vmaptool: unknown command 'frobnicate'; the commands are dump, builtin, compile and list\n" frobnicate)
 expect(2 stderr "^vmaptool: unknown command '--frob'" --frob x)
 expect(2 stderr "^vmaptool: dump takes one argument: FILE\nSee vmaptool --help.\n$" dump)
 expect(2 stderr "^vmaptool: dump takes one argument: FILE\n" dump a b)
 expect(2 stderr "^vmaptool: builtin takes one argument: OUT.vmap\n" builtin)
+expect(2 stderr "^vmaptool: list takes no arguments\n" list extra)
 expect(2 stderr "^vmaptool: compile takes two arguments: IN.txt OUT.vmap\n" compile ${WORK}/keymap.txt)
 
 # Nothing done: files that cannot be read, parsed or written.

@@ -6,11 +6,15 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "vkeymaptext.h"
 #include "vkeymap.h"
+#include "vdir.h"
+#include "vkeymapdirectories.h"
 #include "vkeymapfile.h"
 #include "vstring.h"
 #include "vversion.h"
@@ -29,6 +33,8 @@ constexpr const char *Usage =
     "  builtin OUT.vmap       write the built-in US keymap and compose table to OUT.vmap\n"
     "  compile IN.txt OUT.vmap\n"
     "                         write the records of IN.txt (the text that dump prints) to OUT.vmap\n"
+    "  list                   list the keymaps that keymap=NAME finds (in VESK_KEYMAP_PATH, else the\n"
+    "                         installed ones), with the layout and variant that each name reads as\n"
     "  --version              print vmaptool's version\n"
     "  --help                 show this text\n"
     "\n"
@@ -38,7 +44,7 @@ constexpr const char *Usage =
     "\n"
     "Exit status:\n"
     "  0  the command ended normally\n"
-    "  1  nothing was done: a file could not be read, parsed or written (the reason is on stderr)\n"
+    "  1  nothing was done: a file could not be read, parsed or written, or list found none (see stderr)\n"
     "  2  usage: an unknown command or a wrong number of arguments\n";
 
 // Paths from the command line are bytes in the local encoding.
@@ -96,6 +102,76 @@ int compile(const char *in, const char *out)
                : 1;
 }
 
+// Where a keymap name reads as LAYOUT-VARIANT (de-nodeadkeys, us-alt-intl), or as
+// a layout alone (de): lower-case letters, then the variant after the first '-'.
+struct LayoutName {
+    std::string layout;
+    std::string variant;
+};
+
+std::optional<LayoutName> layoutOf(const std::string &name)
+{
+    const size_t dash = name.find('-');
+    const std::string layout = name.substr(0, dash);
+    const std::string variant = dash == std::string::npos ? std::string() : name.substr(dash + 1);
+    const auto allOf = [](const std::string &text, const char *allowed) {
+        return text.find_first_not_of(allowed) == std::string::npos;
+    };
+    if (layout.empty() || !allOf(layout, "abcdefghijklmnopqrstuvwxyz"))
+        return std::nullopt;
+    if (dash != std::string::npos && (variant.empty() || !allOf(variant, "abcdefghijklmnopqrstuvwxyz0123456789_-")))
+        return std::nullopt;
+    return LayoutName{layout, variant};
+}
+
+// The keymaps keymap=NAME finds, directory by directory in search order; a
+// name that an earlier directory has too is shown, but marked as not used.
+int listKeymaps()
+{
+    const VStringList directories = keymapDirectories();
+    constexpr std::string_view Suffix = ".vmap";
+    std::set<std::string> seen;
+    for (const VString &directory : directories) {
+        VDir dir(directory);
+        dir.setFilter(VDir::Files);
+        std::vector<std::string> names;
+        for (const VString &entry : dir.entryList()) {
+            const std::string file = entry.toLocal8Bit();
+            if (file.size() > Suffix.size() && file.ends_with(Suffix))
+                names.push_back(file.substr(0, file.size() - Suffix.size()));
+        }
+        if (names.empty())
+            continue;
+        std::cout << "Keymaps in " << directory.toLocal8Bit() << ":\n";
+        for (const std::string &name : names) {
+            std::string about;
+            if (const std::optional<LayoutName> layout = layoutOf(name)) {
+                about = "layout " + layout->layout;
+                if (!layout->variant.empty())
+                    about += ", variant " + layout->variant;
+            }
+            if (!seen.insert(name).second)
+                about += std::string(about.empty() ? "" : " ") + "(not used: found in an earlier directory)";
+            std::cout << "  " << name;
+            if (!about.empty())
+                std::cout << std::string(name.size() < 20 ? 21 - name.size() : 1, ' ') << about;
+            std::cout << '\n';
+        }
+    }
+    if (directories.empty()) {
+        std::cerr << "vmaptool: no keymap directory to look in\n";
+        return 1;
+    }
+    if (seen.empty()) {
+        std::cerr << "vmaptool: no keymaps (NAME.vmap) in";
+        for (const VString &directory : directories)
+            std::cerr << ' ' << directory.toLocal8Bit();
+        std::cerr << '\n';
+        return 1;
+    }
+    return 0;
+}
+
 // A command line that names no command, an unknown one, or gives it the wrong arguments.
 int usageError(const std::string &problem)
 {
@@ -127,5 +203,7 @@ int main(int argc, char **argv)
         return arguments == 1 ? writeBuiltin(argv[2]) : usageError("builtin takes one argument: OUT.vmap");
     if (command == "compile")
         return arguments == 2 ? compile(argv[2], argv[3]) : usageError("compile takes two arguments: IN.txt OUT.vmap");
-    return usageError("unknown command '" + command + "'; the commands are dump, builtin and compile");
+    if (command == "list")
+        return arguments == 0 ? listKeymaps() : usageError("list takes no arguments");
+    return usageError("unknown command '" + command + "'; the commands are dump, builtin, compile and list");
 }

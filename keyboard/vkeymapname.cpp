@@ -1,0 +1,36 @@
+#include "vkeymapname.h"
+
+#include <sys/stat.h>
+
+#include "vinputlogging.h"
+#include "vkeymapdirectories.h"
+#include "vlogging.h"
+
+namespace {
+
+bool isFile(const VString &path)
+{
+    struct stat status{};
+    return ::stat(path.toLocal8Bit().c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
+bool isKeymapName(const VString &value)
+{
+    return !value.isEmpty() && !value.contains("/") && !isFile(value);
+}
+
+} // namespace
+
+VString keymapFileFor(const VString &value)
+{
+    if (!isKeymapName(value))
+        return value;
+    for (const VString &directory : keymapDirectories()) {
+        const VString candidate = directory + "/" + value + ".vmap";
+        if (isFile(candidate)) {
+            vCDebug(inputCategory()) << "Keymap" << value << "is" << candidate;
+            return candidate;
+        }
+    }
+    return value;
+}

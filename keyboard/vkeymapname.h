@@ -1,0 +1,15 @@
+#pragma once
+// keymap=VALUE: a file path, or the name of a keymap in the keymap directories.
+//
+// A value is a name only when it cannot be meant as a file: it holds no '/'
+// and nothing but a directory (or nothing at all) is found at that path from
+// the current directory. A name is looked up as NAME.vmap in each keymap
+// directory in turn (see vkeymapdirectories.h). So every value that opens as a
+// file opens that same file; a name only replaces what would fail to open.
+
+#include "vstring.h"
+
+// The file to read for keymap=value: the first NAME.vmap found when value is
+// a name, else value itself (so that a failure names what the user gave).
+// Says which file a name resolved to in a debug line of "vesk.nyx.input".
+VString keymapFileFor(const VString &value);

@@ -1,0 +1,44 @@
+# Run by ctest: vmaptool list over the directories of VESK_KEYMAP_PATH.
+#   -DVMAPTOOL=<vmaptool> -DWORK=<scratch folder>
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK}/first ${WORK}/second ${WORK}/empty ${WORK}/first/folder.vmap)
+foreach(keymap first/us first/de-nodeadkeys second/us second/My_Layout)
+  execute_process(COMMAND ${VMAPTOOL} builtin ${WORK}/${keymap}.vmap RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "vmaptool builtin ${WORK}/${keymap}.vmap exited with ${status}")
+  endif()
+endforeach()
+file(WRITE ${WORK}/first/README "not a keymap")
+
+set(failures)
+
+# expect(STATUS STREAM EXPECTED PATH): vmaptool list with VESK_KEYMAP_PATH=PATH
+# exits with STATUS and prints exactly EXPECTED on STREAM (stdout or stderr).
+function(expect status stream expected path)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env VESK_KEYMAP_PATH=${path} ${VMAPTOOL} list
+                  RESULT_VARIABLE got OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
+  if(NOT got STREQUAL status OR NOT "${${stream}}" STREQUAL "${expected}")
+    string(APPEND failures "VESK_KEYMAP_PATH=${path} vmaptool list: status ${got} (want ${status}), ${stream} is not"
+                           "\n${expected}\n  stdout: ${stdout}\n  stderr: ${stderr}\n")
+    set(failures "${failures}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Names in name order, the layout and variant they read as; only NAME.vmap files count.
+expect(0 stdout "Keymaps in ${WORK}/first:
+  de-nodeadkeys        layout de, variant nodeadkeys
+  us                   layout us
+" ${WORK}/first)
+# Directories in search order; a name found earlier is marked, as keymap=NAME never reaches it.
+expect(0 stdout "Keymaps in ${WORK}/first:
+  de-nodeadkeys        layout de, variant nodeadkeys
+  us                   layout us
+Keymaps in ${WORK}/second:
+  My_Layout
+  us                   layout us (not used: found in an earlier directory)
+" "${WORK}/first:${WORK}/empty:${WORK}/second")
+expect(1 stderr "vmaptool: no keymaps (NAME.vmap) in ${WORK}/empty ${WORK}/missing\n" "${WORK}/empty:${WORK}/missing")
+
+if(failures)
+  message(FATAL_ERROR "${failures}")
+endif()
