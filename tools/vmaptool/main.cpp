@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "check.h"
+#include "compare.h"
 #include "vkeymaptext.h"
 #include "vkeymap.h"
 #include "vdir.h"
@@ -35,6 +37,9 @@ constexpr const char *Usage =
     "                         write the records of IN.txt (the text that dump prints) to OUT.vmap\n"
     "  list                   list the keymaps that keymap=NAME finds (in VESK_KEYMAP_PATH, else the\n"
     "                         installed ones), with the layout and variant that each name reads as\n"
+    "  compare FILE --layout L [--variant V] [--options O]\n"
+    "                         translate every key with FILE and with the XKB layout, print the differences\n"
+    "  check FILE             whether the plugin loads FILE, and records that cannot work as meant\n"
     "  --version              print vmaptool's version\n"
     "  --help                 show this text\n"
     "\n"
@@ -179,6 +184,31 @@ int usageError(const std::string &problem)
     return 2;
 }
 
+// compare FILE --layout L [--variant V] [--options O], the options in any order.
+int compare(int arguments, char **argv)
+{
+    if (arguments < 1)
+        return usageError("compare takes FILE --layout L [--variant V] [--options O]");
+    XkbNames names;
+    bool haveLayout = false;
+    for (int i = 1; i < arguments; i += 2) {
+        const std::string option = argv[i];
+        std::string *value = option == "--layout"    ? &names.layout
+                           : option == "--variant" ? &names.variant
+                           : option == "--options" ? &names.options
+                                                   : nullptr;
+        if (!value)
+            return usageError("compare: unknown option '" + option + "'");
+        if (i + 1 >= arguments)
+            return usageError("compare: " + option + " needs a value");
+        *value = argv[i + 1];
+        haveLayout = haveLayout || option == "--layout";
+    }
+    if (!haveLayout || names.layout.empty())
+        return usageError("compare needs --layout L");
+    return compareCommand(argv[0], names);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -205,5 +235,9 @@ int main(int argc, char **argv)
         return arguments == 2 ? compile(argv[2], argv[3]) : usageError("compile takes two arguments: IN.txt OUT.vmap");
     if (command == "list")
         return arguments == 0 ? listKeymaps() : usageError("list takes no arguments");
-    return usageError("unknown command '" + command + "'; the commands are dump, builtin, compile and list");
+    if (command == "compare")
+        return compare(arguments, argv + 2);
+    if (command == "check")
+        return arguments == 1 ? checkCommand(argv[2]) : usageError("check takes one argument: FILE");
+    return usageError("unknown command '" + command + "'; the commands are dump, builtin, compile, list, compare and check");
 }
