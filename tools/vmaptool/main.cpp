@@ -50,7 +50,9 @@ constexpr const char *Usage =
     "Exit status:\n"
     "  0  the command ended normally\n"
     "  1  nothing was done: a file could not be read, parsed or written, or list found none (see stderr)\n"
-    "  2  usage: an unknown command or a wrong number of arguments\n";
+    "  2  usage: an unknown command or a wrong number of arguments\n"
+    "compare also exits with 1 when differences remain outside the format's limits, and check\n"
+    "when it finds a problem.\n";
 
 // Paths from the command line are bytes in the local encoding.
 VString localPath(const char *argument)
