@@ -164,7 +164,7 @@ std::string combination(uint16_t keycode, uint8_t bits, bool capsLock)
 std::string ourText(const OurResult &ours)
 {
     if (ours.deadKey)
-        return "a dead key";  // which one is in the key code of its record
+        return "a dead key";
     return ours.posted ? characterText(ours.character) + ", key " + keyText(ours.key) : "nothing posted";
 }
 
@@ -235,7 +235,8 @@ private:
                              + XkbLayout::keysymName(theirs.keysym) + ")";
 
         // A dead key of ours posts nothing on its press, as the layout's does; its record names which one it is.
-        const bool same = theirsDead ? ours.deadKey && m_ours.recordKey(keycode, bits, capsLock) == expected.key
+        const uint32_t ourDeadKey = ours.deadKey ? m_ours.recordKey(keycode, bits, capsLock) : 0;
+        const bool same = theirsDead ? ours.deadKey && ourDeadKey == expected.key
                                      : ours.posted && ours.character == expected.character && ours.key == expected.key;
         if (same)
             return false;
@@ -257,7 +258,8 @@ private:
         else if (capsLock)
             add(Group::CapsLock, where, ourText(ours), layoutText);
         else if (theirsDead || ours.deadKey)
-            add(Group::DeadKeys, where, ourText(ours), layoutText);
+            add(Group::DeadKeys, where, ours.deadKey ? "a dead key, key " + keyText(ourDeadKey) : ourText(ours),
+                layoutText + (theirsDead ? ", key " + keyText(expected.key) : ""));
         else if (!ours.posted)
             add(Group::KeyCodes, where, ourText(ours), layoutText);
         else {

@@ -97,7 +97,9 @@ FrameworkKey frameworkKeyOf(xkb_keysym_t keysym)
     const uint32_t character = xkb_keysym_to_utf32(keysym);
     if (character == 0)
         return {Vt::Key_unknown, 0};
-    return {xkb_keysym_to_utf32(xkb_keysym_to_upper(keysym)), character};
+    // libxkbcommon 1.5 gives ß a capital that is no keysym: such a letter is its own key code.
+    const uint32_t upper = xkb_keysym_to_utf32(xkb_keysym_to_upper(keysym));
+    return {upper != 0 ? upper : character, character};
 }
 
 bool isModifierKeysym(xkb_keysym_t keysym)
