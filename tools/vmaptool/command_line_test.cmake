@@ -25,13 +25,17 @@ endfunction()
 expect(0 stdout "Usage: vmaptool COMMAND" --help)
 expect(0 stdout "\nExit status:\n  0  the command ended normally\n  1  nothing was done: [^\n]*\n  2  usage: " --help)
 expect(2 stderr "Usage: vmaptool COMMAND")
-expect(2 stderr "^vmaptool: unknown command 'frobnicate'; the commands are dump, builtin, compile and list\n" frobnicate)
+expect(2 stderr "^vmaptool: unknown command 'frobnicate'; the commands are dump, builtin, compile, list, compare and check\n" frobnicate)
 expect(2 stderr "^vmaptool: unknown command '--frob'" --frob x)
 expect(2 stderr "^vmaptool: dump takes one argument: FILE\nSee vmaptool --help.\n$" dump)
 expect(2 stderr "^vmaptool: dump takes one argument: FILE\n" dump a b)
 expect(2 stderr "^vmaptool: builtin takes one argument: OUT.vmap\n" builtin)
 expect(2 stderr "^vmaptool: list takes no arguments\n" list extra)
 expect(2 stderr "^vmaptool: compile takes two arguments: IN.txt OUT.vmap\n" compile ${WORK}/keymap.txt)
+expect(2 stderr "^vmaptool: compare needs --layout L\n" compare ${WORK}/builtin.vmap)
+expect(2 stderr "^vmaptool: compare: unknown option '--model'\n" compare ${WORK}/builtin.vmap --model pc104)
+expect(2 stderr "^vmaptool: compare: --layout needs a value\n" compare ${WORK}/builtin.vmap --layout)
+expect(2 stderr "^vmaptool: check takes one argument: FILE\n" check)
 
 # Nothing done: files that cannot be read, parsed or written.
 expect(1 stderr "Could not open keymap file '[^']*/missing.vmap'" dump ${WORK}/missing.vmap)
@@ -48,6 +52,14 @@ expect(1 stderr "Could not create keymap file" compile ${WORK}/keymap.txt ${WORK
 expect(0 stderr "^$" builtin ${WORK}/builtin.vmap)
 expect(0 stderr "^$" compile ${WORK}/keymap.txt ${WORK}/out.vmap)
 expect(0 stdout "\nkey KEY_A +'a' +0x00000041 " dump ${WORK}/out.vmap)
+
+# The checks: the built-in keymap is clean; a one-record keymap is short and has no Shift.
+expect(0 stdout "builtin.vmap: the plugin loads it: 612 keymap records, 147 compose records\nno problems\n$"
+       check ${WORK}/builtin.vmap)
+expect(1 stdout "no Modifier record holds Shift.*much fewer than a full layout.*\n2 problems\n$" check ${WORK}/out.vmap)
+expect(1 stderr "is not a valid .vmap keymap file" check ${WORK}/keymap.txt)
+expect(1 stderr "cannot compile layout 'no-such-layout'" compare ${WORK}/builtin.vmap --layout no-such-layout)
+expect(1 stdout "^characters \\([0-9]+\\):\n.*\n  KEY_Q: ours 'q', layout 'a'\n" compare ${WORK}/builtin.vmap --layout fr)
 
 if(failures)
   message(FATAL_ERROR "${failures}")

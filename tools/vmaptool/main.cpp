@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "check.h"
+#include "compare.h"
 #include "vkeymaptext.h"
 #include "vkeymap.h"
 #include "vdir.h"
@@ -35,6 +37,9 @@ constexpr const char *Usage =
     "                         write the records of IN.txt (the text that dump prints) to OUT.vmap\n"
     "  list                   list the keymaps that keymap=NAME finds (in VESK_KEYMAP_PATH, else the\n"
     "                         installed ones), with the layout and variant that each name reads as\n"
+    "  compare FILE --layout L [--variant V] [--options O]\n"
+    "                         translate every key with FILE and with the XKB layout, print the differences\n"
+    "  check FILE             whether the plugin loads FILE, and records that cannot work as meant\n"
     "  --version              print vmaptool's version\n"
     "  --help                 show this text\n"
     "\n"
@@ -45,7 +50,9 @@ constexpr const char *Usage =
     "Exit status:\n"
     "  0  the command ended normally\n"
     "  1  nothing was done: a file could not be read, parsed or written, or list found none (see stderr)\n"
-    "  2  usage: an unknown command or a wrong number of arguments\n";
+    "  2  usage: an unknown command or a wrong number of arguments\n"
+    "compare also exits with 1 when differences remain outside the format's limits, and check\n"
+    "when it finds a problem.\n";
 
 // Paths from the command line are bytes in the local encoding.
 VString localPath(const char *argument)
@@ -179,6 +186,31 @@ int usageError(const std::string &problem)
     return 2;
 }
 
+// compare FILE --layout L [--variant V] [--options O], the options in any order.
+int compare(int arguments, char **argv)
+{
+    if (arguments < 1)
+        return usageError("compare takes FILE --layout L [--variant V] [--options O]");
+    XkbNames names;
+    bool haveLayout = false;
+    for (int i = 1; i < arguments; i += 2) {
+        const std::string option = argv[i];
+        std::string *value = option == "--layout"    ? &names.layout
+                           : option == "--variant" ? &names.variant
+                           : option == "--options" ? &names.options
+                                                   : nullptr;
+        if (!value)
+            return usageError("compare: unknown option '" + option + "'");
+        if (i + 1 >= arguments)
+            return usageError("compare: " + option + " needs a value");
+        *value = argv[i + 1];
+        haveLayout = haveLayout || option == "--layout";
+    }
+    if (!haveLayout || names.layout.empty())
+        return usageError("compare needs --layout L");
+    return compareCommand(argv[0], names);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -205,5 +237,9 @@ int main(int argc, char **argv)
         return arguments == 2 ? compile(argv[2], argv[3]) : usageError("compile takes two arguments: IN.txt OUT.vmap");
     if (command == "list")
         return arguments == 0 ? listKeymaps() : usageError("list takes no arguments");
-    return usageError("unknown command '" + command + "'; the commands are dump, builtin, compile and list");
+    if (command == "compare")
+        return compare(arguments, argv + 2);
+    if (command == "check")
+        return arguments == 1 ? checkCommand(argv[2]) : usageError("check takes one argument: FILE");
+    return usageError("unknown command '" + command + "'; the commands are dump, builtin, compile, list, compare and check");
 }

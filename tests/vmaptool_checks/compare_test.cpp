@@ -1,0 +1,165 @@
+// vmaptool compare against libxkbcommon's layouts: the built-in US tables
+// differ from XKB's us only where they are known to, and a broken copy
+// reports exactly what was broken.
+
+#include <gtest/gtest.h>
+#include <linux/input-event-codes.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "compare.h"
+#include "vnamespace.h"
+
+using Group = KeymapDifference::Group;
+using VKeymap::KeymapEntry;
+
+namespace {
+
+using Failure = std::pair<Group, std::string>;  // the group and where
+
+// Where the built-in US tables type otherwise than XKB's us (rules evdev,
+// model pc105): Shift on the keypad with Num Lock on types the digit
+// (XKB navigates), the 102nd key has no Shift+AltGr record (XKB: ¦), SysRq
+// posts Control+\, the right Alt is AltGr, and three media keys have other
+// framework codes than XKB's keysyms (Cancel, Play, Pause, Close).
+std::set<Failure> builtinUsDifferences()
+{
+    std::set<Failure> expected;
+    for (const char *key : {"KEY_KP7", "KEY_KP8", "KEY_KP9", "KEY_KP4", "KEY_KP5", "KEY_KP6", "KEY_KP1", "KEY_KP2",
+                            "KEY_KP3", "KEY_KP0", "KEY_KPDOT"}) {
+        expected.insert({Group::Characters, std::string(key) + " Shift"});
+        expected.insert({Group::KeyCodes, std::string(key) + " Shift"});
+    }
+    expected.insert({Group::Characters, "KEY_102ND Shift+AltGr"});
+    expected.insert({Group::KeyCodes, "KEY_102ND Shift+AltGr"});
+    expected.insert({Group::Characters, "KEY_SYSRQ"});
+    expected.insert({Group::KeyCodes, "KEY_SYSRQ"});
+    for (const char *key : {"KEY_RIGHTALT", "KEY_STOP", "KEY_PLAYPAUSE", "KEY_PLAYPAUSE Shift", "KEY_EXIT"})
+        expected.insert({Group::KeyCodes, key});
+    return expected;
+}
+
+std::set<Failure> failuresOf(const std::vector<KeymapDifference> &differences)
+{
+    std::set<Failure> failures;
+    for (const KeymapDifference &difference : differences) {
+        if (difference.isFailure())
+            failures.insert({difference.group, difference.where});
+    }
+    return failures;
+}
+
+const char *groupName(Group group)
+{
+    static constexpr const char *names[] = {"characters", "key codes", "dead keys", "Caps Lock", "limit", "addition",
+                                            "left out"};
+    return names[size_t(group)];
+}
+
+// The failures found beyond the expected ones, and the expected ones not found, one a line.
+std::string unexpected(const std::set<Failure> &found, const std::set<Failure> &expected)
+{
+    std::string text;
+    for (const Failure &f : found)
+        if (!expected.contains(f))
+            text += std::string("found ") + groupName(f.first) + ": " + f.second + "\n";
+    for (const Failure &f : expected)
+        if (!found.contains(f))
+            text += std::string("missing ") + groupName(f.first) + ": " + f.second + "\n";
+    return text;
+}
+
+std::vector<KeymapDifference> compareBuiltinCompose(const std::vector<KeymapEntry> &keymap, const XkbLayout &layout)
+{
+    return compareWithLayout({keymap.data(), int32_t(keymap.size()), VKeymap::builtinComposeTable,
+                              VKeymap::BuiltinComposeTableSize},
+                             layout);
+}
+
+std::vector<KeymapEntry> builtinKeymap()
+{
+    return {std::begin(VKeymap::builtinKeymap), std::end(VKeymap::builtinKeymap)};
+}
+
+KeymapEntry &recordOf(std::vector<KeymapEntry> &keymap, uint16_t keycode, uint8_t modifiers)
+{
+    return *std::find_if(keymap.begin(), keymap.end(),
+                         [&](const KeymapEntry &e) { return e.keycode == keycode && e.modifiers == modifiers; });
+}
+
+class CompareTest : public ::testing::Test {
+protected:
+    static std::unique_ptr<XkbLayout> compile(const char *layout)
+    {
+        std::unique_ptr<XkbLayout> compiled = XkbLayout::compile({layout, "", ""});
+        EXPECT_TRUE(compiled) << layout;
+        return compiled;
+    }
+};
+
+} // namespace
+
+TEST_F(CompareTest, BuiltinUsDiffersFromXkbUsOnlyWhereKnown)
+{
+    const auto us = compile("us");
+    ASSERT_TRUE(us);
+    const std::vector<KeymapDifference> differences = compareBuiltinCompose(builtinKeymap(), *us);
+    EXPECT_EQ(unexpected(failuresOf(differences), builtinUsDifferences()), "");
+    // Its AltGr extras (dead keys, brackets) are on keys whose XKB type ignores AltGr.
+    EXPECT_TRUE(std::any_of(differences.begin(), differences.end(), [](const KeymapDifference &d) {
+        return d.group == Group::Addition && d.where == "KEY_6 AltGr";
+    }));
+}
+
+TEST_F(CompareTest, ABrokenLetterIsReportedAndNothingElse)
+{
+    const auto us = compile("us");
+    ASSERT_TRUE(us);
+    std::vector<KeymapEntry> broken = builtinKeymap();
+    KeymapEntry &plainA = recordOf(broken, KEY_A, 0);
+    plainA.unicode = 'q';
+    plainA.key = 'Q';
+
+    std::set<Failure> expected = builtinUsDifferences();
+    expected.insert({Group::Characters, "KEY_A"});
+    expected.insert({Group::KeyCodes, "KEY_A"});
+    // Caps Lock inverts Shift on a letter: Caps+Shift finds the plain record too.
+    expected.insert({Group::CapsLock, "KEY_A Shift+Caps Lock"});
+    const std::vector<KeymapDifference> differences = compareBuiltinCompose(broken, *us);
+    EXPECT_EQ(unexpected(failuresOf(differences), expected), "");
+    const auto a = std::find_if(differences.begin(), differences.end(), [](const KeymapDifference &d) {
+        return d.group == Group::Characters && d.where == "KEY_A";
+    });
+    ASSERT_NE(a, differences.end());
+    EXPECT_EQ(a->ours, "'q'");
+    EXPECT_EQ(a->layout, "'a'");
+}
+
+TEST_F(CompareTest, DeadKeySequencesFollowTheComposeTable)
+{
+    // de's key right of ß is dead acute; with the built-in compose table it makes é but not ź.
+    const auto de = compile("de");
+    ASSERT_TRUE(de);
+    std::vector<KeymapEntry> keymap = builtinKeymap();
+    KeymapEntry &equal = recordOf(keymap, KEY_EQUAL, 0);
+    equal = {KEY_EQUAL, '\'', Vt::Key_Dead_Acute, 0, VKeymap::DeadKey, 0};
+
+    std::set<std::string> deadFailures;
+    for (const KeymapDifference &d : compareBuiltinCompose(keymap, *de)) {
+        if (d.group == Group::DeadKeys && d.where.starts_with("KEY_EQUAL (dead_acute) then "))
+            deadFailures.insert(d.where.substr(28));
+    }
+    EXPECT_FALSE(deadFailures.contains("KEY_E"));
+    EXPECT_FALSE(deadFailures.contains("KEY_A Shift"));
+    EXPECT_TRUE(deadFailures.contains("KEY_Y"));  // de's z: XKB composes ź
+}
+
+TEST_F(CompareTest, AnUnknownLayoutIsRefused)
+{
+    EXPECT_FALSE(XkbLayout::compile({"no-such-layout", "", ""}));
+}

@@ -1,0 +1,52 @@
+#pragma once
+// vmaptool compare: what a keymap types beside what an XKB layout types.
+//
+// Every key is pressed under every combination of Shift and AltGr, with Caps
+// Lock off and on (Num Lock on), through our own translation with the
+// keymap's tables and through libxkbcommon; Control and Alt are compared on
+// the letter keys by key code, where shortcuts are found by letter; every
+// dead key of the layout is followed by every key.
+//
+// Not failures: a difference that the format cannot avoid (a fifth level, a
+// character outside the BMP, a compose result of two code points, a chained
+// dead key, a second group, a capital that Caps Lock makes beyond the key's
+// levels) is a limit; a record for a
+// combination that the layout's key does not use (its type ignores the held
+// Shift or AltGr), or for a key the layout lacks, is an addition; a key of the
+// layout without any record in the keymap is left out (it types nothing).
+// A combination the layout's key does not use, without a record of its own,
+// is not compared: the keymap falls back to the key's plain record there.
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "vkeymap.h"
+#include "xkblayout.h"
+
+struct KeymapDifference {
+    enum class Group { Characters, KeyCodes, DeadKeys, CapsLock, Limit, Addition, LeftOut };
+    Group group;
+    std::string where;   // the key and the combination, e.g. "KEY_A Shift+AltGr"
+    std::string ours;    // what our translation gives
+    std::string layout;  // what the layout gives
+    std::string reason;  // for limits and additions: why it is not a failure
+
+    bool isFailure() const { return group != Group::Limit && group != Group::Addition && group != Group::LeftOut; }
+};
+
+struct KeymapTablesView {
+    const VKeymap::KeymapEntry *keymap;
+    int32_t keymapSize;
+    const VKeymap::ComposeEntry *composeTable;
+    int32_t composeSize;
+};
+
+std::vector<KeymapDifference> compareWithLayout(const KeymapTablesView &tables, const XkbLayout &layout);
+
+// The differences grouped, each group under a heading, and a summary line.
+void printDifferences(std::ostream &out, const std::vector<KeymapDifference> &differences);
+
+// The command: 0 when no failure remains, 1 when one does or nothing could be compared.
+int compareCommand(const char *path, const XkbNames &names);

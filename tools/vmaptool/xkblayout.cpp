@@ -1,0 +1,180 @@
+#include "xkblayout.h"
+
+#include <cstring>
+#include <iostream>
+
+#include "vkeymap.h"
+
+namespace {
+
+// XKB numbers keys 8 above the evdev key codes.
+constexpr xkb_keycode_t EvdevOffset = 8;
+
+const char *orNull(const std::string &value)
+{
+    return value.empty() ? nullptr : value.c_str();
+}
+
+xkb_mod_mask_t namedMask(xkb_keymap *keymap, const char *name)
+{
+    const xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap, name);
+    return index == XKB_MOD_INVALID ? 0 : xkb_mod_mask_t(1) << index;
+}
+
+// AltGr is whatever real modifier the layout's ISO_Level3_Shift key sets (the
+// pc symbols give every layout one, on <LVL3> at least).
+xkb_mod_mask_t levelThreeMask(xkb_keymap *keymap)
+{
+    const xkb_keycode_t last = xkb_keymap_max_keycode(keymap);
+    for (xkb_keycode_t key = xkb_keymap_min_keycode(keymap); key <= last; ++key) {
+        const xkb_keysym_t *syms = nullptr;
+        if (xkb_keymap_key_get_syms_by_level(keymap, key, 0, 0, &syms) != 1 || syms[0] != XKB_KEY_ISO_Level3_Shift)
+            continue;
+        xkb_state *state = xkb_state_new(keymap);
+        if (!state)
+            return 0;
+        xkb_state_update_key(state, key, XKB_KEY_DOWN);
+        const xkb_mod_mask_t mask = xkb_state_serialize_mods(state, XKB_STATE_MODS_DEPRESSED);
+        xkb_state_unref(state);
+        return mask;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::unique_ptr<XkbLayout> XkbLayout::compile(const XkbNames &names)
+{
+    std::unique_ptr<XkbLayout> layout(new XkbLayout);
+    layout->m_context.reset(xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES));
+    if (!layout->m_context) {
+        std::cerr << "vmaptool: libxkbcommon cannot make a context\n";
+        return nullptr;
+    }
+    const xkb_rule_names rules{"evdev", "pc105", names.layout.c_str(), orNull(names.variant), orNull(names.options)};
+    layout->m_keymap.reset(xkb_keymap_new_from_names(layout->m_context.get(), &rules, XKB_KEYMAP_COMPILE_NO_FLAGS));
+    if (!layout->m_keymap) {
+        std::cerr << "vmaptool: libxkbcommon cannot compile layout '" << names.layout << "' variant '"
+                  << names.variant << "' options '" << names.options << "'\n";
+        return nullptr;
+    }
+    layout->m_state.reset(xkb_state_new(layout->m_keymap.get()));
+    if (!layout->m_state) {
+        std::cerr << "vmaptool: libxkbcommon cannot make a keyboard state\n";
+        return nullptr;
+    }
+    xkb_keymap *keymap = layout->m_keymap.get();
+    layout->m_shift = namedMask(keymap, XKB_MOD_NAME_SHIFT);
+    layout->m_altGr = levelThreeMask(keymap);
+    layout->m_control = namedMask(keymap, XKB_MOD_NAME_CTRL);
+    layout->m_alt = namedMask(keymap, XKB_MOD_NAME_ALT);
+    layout->m_caps = namedMask(keymap, XKB_MOD_NAME_CAPS);
+    layout->m_num = namedMask(keymap, XKB_MOD_NAME_NUM);
+
+    // Dead keys compose as in a UTF-8 locale; C.UTF-8 where en_US.UTF-8 has no table.
+    for (const char *locale : {"en_US.UTF-8", "C.UTF-8"}) {
+        layout->m_compose.reset(
+            xkb_compose_table_new_from_locale(layout->m_context.get(), locale, XKB_COMPOSE_COMPILE_NO_FLAGS));
+        if (layout->m_compose)
+            break;
+    }
+    if (!layout->m_compose)
+        std::cerr << "vmaptool: libxkbcommon has no compose table for en_US.UTF-8 or C.UTF-8; dead keys are not compared\n";
+    return layout;
+}
+
+uint32_t XkbLayout::groupCount() const
+{
+    return xkb_keymap_num_layouts(m_keymap.get());
+}
+
+bool XkbLayout::hasKey(uint16_t evdevCode) const
+{
+    const xkb_keycode_t key = evdevCode + EvdevOffset;
+    return xkb_keymap_num_layouts_for_key(m_keymap.get(), key) > 0
+        && xkb_keymap_num_levels_for_key(m_keymap.get(), key, 0) > 0;
+}
+
+xkb_mod_mask_t XkbLayout::maskOf(uint8_t bits) const
+{
+    xkb_mod_mask_t mask = 0;
+    if (bits & VKeymap::ModShiftBit)
+        mask |= m_shift;
+    if (bits & VKeymap::ModAltGrBit)
+        mask |= m_altGr;
+    if (bits & VKeymap::ModControlBit)
+        mask |= m_control;
+    if (bits & VKeymap::ModAltBit)
+        mask |= m_alt;
+    return mask;
+}
+
+XkbKeyResult XkbLayout::lookup(uint16_t evdevCode, uint8_t modifierBits, bool capsLock) const
+{
+    const xkb_keycode_t key = evdevCode + EvdevOffset;
+    xkb_state *state = m_state.get();
+    const xkb_mod_mask_t held = maskOf(modifierBits);
+    xkb_state_update_mask(state, held, 0, m_num | (capsLock ? m_caps : 0), 0, 0, 0);
+
+    XkbKeyResult result;
+    result.keysym = xkb_state_key_get_one_sym(state, key);
+    result.character = xkb_keysym_to_utf32(result.keysym);
+    result.level = xkb_state_key_get_level(state, key, 0);
+    const xkb_mod_mask_t consumed = xkb_state_key_get_consumed_mods2(state, key, XKB_CONSUMED_MODE_XKB);
+    result.ignoresLevelModifier = ((modifierBits & VKeymap::ModShiftBit) && !(consumed & m_shift))
+                               || ((modifierBits & VKeymap::ModAltGrBit) && !(consumed & m_altGr));
+    const xkb_keysym_t *syms = nullptr;
+    const int count = xkb_keymap_key_get_syms_by_level(m_keymap.get(), key, 0, result.level, &syms);
+    result.capitalisedBeyondLevels = capsLock && count == 1 && syms[0] != result.keysym;
+    return result;
+}
+
+XkbComposeResult XkbLayout::compose(const std::vector<xkb_keysym_t> &keysyms) const
+{
+    XkbComposeResult result;
+    if (!m_compose)
+        return result;
+    const std::unique_ptr<xkb_compose_state, ComposeStateFree> state(
+        xkb_compose_state_new(m_compose.get(), XKB_COMPOSE_STATE_NO_FLAGS));
+    if (!state)
+        return result;
+    for (const xkb_keysym_t keysym : keysyms)
+        xkb_compose_state_feed(state.get(), keysym);
+    switch (xkb_compose_state_get_status(state.get())) {
+    case XKB_COMPOSE_COMPOSED: {
+        result.status = XkbComposeResult::Status::Composed;
+        char utf8[64];
+        xkb_compose_state_get_utf8(state.get(), utf8, sizeof utf8);
+        // Decoded here: the composed text may hold several code points.
+        for (const unsigned char *p = reinterpret_cast<const unsigned char *>(utf8); *p;) {
+            uint32_t c = *p;
+            int extra = c >= 0xf0 ? 3 : c >= 0xe0 ? 2 : c >= 0xc0 ? 1 : 0;
+            c &= extra == 3 ? 0x07 : extra == 2 ? 0x0f : extra == 1 ? 0x1f : 0x7f;
+            ++p;
+            for (; extra > 0 && (*p & 0xc0) == 0x80; --extra, ++p)
+                c = (c << 6) | (*p & 0x3f);
+            result.characters += char32_t(c);
+        }
+        break;
+    }
+    case XKB_COMPOSE_COMPOSING:
+        result.status = XkbComposeResult::Status::Composing;
+        break;
+    default:
+        break;
+    }
+    return result;
+}
+
+std::string XkbLayout::keysymName(xkb_keysym_t keysym)
+{
+    char name[64];
+    if (xkb_keysym_get_name(keysym, name, sizeof name) < 0)
+        return "NoSymbol";
+    return name;
+}
+
+bool XkbLayout::isDeadKeysym(xkb_keysym_t keysym)
+{
+    return keysymName(keysym).starts_with("dead_");
+}

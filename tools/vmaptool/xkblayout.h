@@ -1,0 +1,75 @@
+#pragma once
+// XkbLayout: one XKB layout compiled by libxkbcommon from the system's XKB data
+// (rules evdev, model pc105, nothing taken from the environment), asked what a
+// key gives under a combination of the keymap's modifier bits, and the
+// compose table of the locale for its dead keys.
+
+#include <xkbcommon/xkbcommon-compose.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct XkbNames {
+    std::string layout;
+    std::string variant;  // empty: the layout's default
+    std::string options;  // empty: none
+};
+
+// What the layout gives for one key under one combination, in its first group.
+struct XkbKeyResult {
+    xkb_keysym_t keysym = XKB_KEY_NoSymbol;
+    uint32_t character = 0;  // the keysym's UTF-32 character, 0 for none
+    uint32_t level = 0;      // 0-based shift level
+    // A held Shift or AltGr that the key's type does not use: the layout gives
+    // what it gives without it.
+    bool ignoresLevelModifier = false;
+    // Caps Lock changed the keysym beyond the key's levels (a capital that is on no level of the key).
+    bool capitalisedBeyondLevels = false;
+};
+
+// What a dead key followed by one keysym composes to.
+struct XkbComposeResult {
+    enum class Status { Composed, Composing, Cancelled } status = Status::Cancelled;
+    std::u32string characters;  // when Composed
+};
+
+class XkbLayout {
+public:
+    // Compiles the layout; on failure says why on stderr and gives nothing.
+    static std::unique_ptr<XkbLayout> compile(const XkbNames &names);
+
+    // The layout's groups; only the first is compared.
+    uint32_t groupCount() const;
+    // Whether the key has symbols in the first group.
+    bool hasKey(uint16_t evdevCode) const;
+    // The key under the keymap modifier bits (VKeymap::ModifierBit: Shift, AltGr, Control, Alt),
+    // with Num Lock on and Caps Lock as given.
+    XkbKeyResult lookup(uint16_t evdevCode, uint8_t modifierBits, bool capsLock) const;
+    // Null when the locale has no compose table.
+    bool canCompose() const { return m_compose != nullptr; }
+    XkbComposeResult compose(const std::vector<xkb_keysym_t> &keysyms) const;
+
+    // The keysym's name ("dead_acute"), for reports.
+    static std::string keysymName(xkb_keysym_t keysym);
+    static bool isDeadKeysym(xkb_keysym_t keysym);
+
+private:
+    struct ContextFree { void operator()(xkb_context *c) const { xkb_context_unref(c); } };
+    struct KeymapFree { void operator()(xkb_keymap *k) const { xkb_keymap_unref(k); } };
+    struct StateFree { void operator()(xkb_state *s) const { xkb_state_unref(s); } };
+    struct ComposeTableFree { void operator()(xkb_compose_table *t) const { xkb_compose_table_unref(t); } };
+    struct ComposeStateFree { void operator()(xkb_compose_state *s) const { xkb_compose_state_unref(s); } };
+
+    XkbLayout() = default;
+    xkb_mod_mask_t maskOf(uint8_t modifierBits) const;
+
+    std::unique_ptr<xkb_context, ContextFree> m_context;
+    std::unique_ptr<xkb_keymap, KeymapFree> m_keymap;
+    std::unique_ptr<xkb_state, StateFree> m_state;  // reused: every lookup sets the whole mask
+    std::unique_ptr<xkb_compose_table, ComposeTableFree> m_compose;
+    xkb_mod_mask_t m_shift = 0, m_altGr = 0, m_control = 0, m_alt = 0, m_caps = 0, m_num = 0;
+};
