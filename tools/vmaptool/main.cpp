@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "from_xkb.h"
 #include "vkeymaptext.h"
 #include "vkeymap.h"
 #include "vkeymapfile.h"
@@ -96,6 +97,8 @@ int compile(const char *in, const char *out)
                : 1;
 }
 
+int fromXkb(int argc, char **argv);
+
 // A command line that names no command, an unknown one, or gives it the wrong arguments.
 int usageError(const std::string &problem)
 {
@@ -127,5 +130,50 @@ int main(int argc, char **argv)
         return arguments == 1 ? writeBuiltin(argv[2]) : usageError("builtin takes one argument: OUT.vmap");
     if (command == "compile")
         return arguments == 2 ? compile(argv[2], argv[3]) : usageError("compile takes two arguments: IN.txt OUT.vmap");
+    if (command == "from-xkb")
+        return fromXkb(argc - 2, argv + 2);
     return usageError("unknown command '" + command + "'; the commands are dump, builtin and compile");
 }
+
+namespace {
+
+// from-xkb's options, each with a value; --layout and -o are required.
+int fromXkb(int argc, char **argv)
+{
+    XkbLayoutNames names;
+    std::optional<std::string> layout;
+    const char *out = nullptr;
+    for (int i = 0; i < argc; i += 2) {
+        const std::string option = argv[i];
+        if (i + 1 >= argc)
+            return usageError("from-xkb: " + option + " needs a value");
+        const char *value = argv[i + 1];
+        if (option == "--layout")
+            layout = value;
+        else if (option == "--variant")
+            names.variant = value;
+        else if (option == "--options")
+            names.options = value;
+        else if (option == "--model")
+            names.model = value;
+        else if (option == "--rules")
+            names.rules = value;
+        else if (option == "-o")
+            out = value;
+        else
+            return usageError("from-xkb: unknown option '" + option + "'");
+    }
+    if (!layout || layout->empty() || !out)
+        return usageError("from-xkb needs --layout L and -o OUT.vmap");
+    names.layout = *layout;
+    const std::optional<ConvertedKeymap> converted = convertXkbLayout(names);
+    if (!converted)
+        return 1;
+    if (!writeKeymapFile(localPath(out), converted->keymap.data(), uint32_t(converted->keymap.size()),
+                         converted->composeTable.data(), uint32_t(converted->composeTable.size())))
+        return 1;
+    std::cout << out << ": " << conversionSummary(*converted) << '\n';
+    return 0;
+}
+
+} // namespace
