@@ -121,12 +121,12 @@ TEST(FromXkbUs, TranslatesLikeTheBuiltinTablesOutsideTheKnownDifferences)
     fromXkb.setTables(converted->keymap.data(), int32_t(converted->keymap.size()),
                       converted->composeTable.data(), int32_t(converted->composeTable.size()));
 
+    const VKeyState::Locks lockStates[] = {{}, {Lock::Caps}, {Lock::Num}, {Lock::Caps, Lock::Num}};
     std::set<std::string> reasonsUsed;
     int differences = 0;
     for (uint16_t keycode = 1; keycode < 0x200; ++keycode) {
         for (uint8_t modifiers = 0; modifiers <= 0x0f; ++modifiers) {
-            for (const VKeyState::Locks locks : {VKeyState::Locks{}, VKeyState::Locks{Lock::Caps},
-                                                 VKeyState::Locks{Lock::Num}, VKeyState::Locks{Lock::Caps, Lock::Num}}) {
+            for (const VKeyState::Locks locks : lockStates) {
                 const Case c{keycode, modifiers, locks};
                 const std::string expected = translate(builtin, receiver, c);
                 const std::string actual = translate(fromXkb, receiver, c);

@@ -222,7 +222,8 @@ private:
                 m_limits.note("Caps Lock with Shift not typing the unshifted level", keyName(keycode));
             return true;
         }
-        if (levels.withCaps[size_t(lower)] != low && characterOf(levels.withCaps[size_t(lower)], keycode) != NoCharacter)
+        const xkb_keysym_t withCaps = levels.withCaps[size_t(lower)];
+        if (withCaps != low && characterOf(withCaps, keycode) != NoCharacter)
             m_limits.note("Caps Lock typing a character on no level of its key", keyName(keycode));
         return false;
     }
@@ -476,7 +477,8 @@ private:
                 if (!pending)
                     continue;
                 for (const auto &[second, secondKeysym] : m_layoutCharacters) {
-                    const std::vector<uint32_t> result = composed(state, {XKB_KEY_Multi_key, firstKeysym, secondKeysym});
+                    const std::vector<uint32_t> result =
+                        composed(state, {XKB_KEY_Multi_key, firstKeysym, secondKeysym});
                     if (!result.empty())
                         add(first, second, result, "compose U+" + hex(first) + " U+" + hex(second));
                 }
@@ -517,10 +519,12 @@ private:
 
 std::optional<ConvertedKeymap> convertXkbLayout(const XkbLayoutNames &names)
 {
-    // The names come from the command line only, never from XKB_DEFAULT_*.
-    const Context context(xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES));
-    if (!context) {
-        std::cerr << "vmaptool: cannot set up libxkbcommon\n";
+    // The names come from the command line only, never from XKB_DEFAULT_*, and
+    // the data from the system only, never from a folder the environment adds.
+    const auto flags = xkb_context_flags(XKB_CONTEXT_NO_ENVIRONMENT_NAMES | XKB_CONTEXT_NO_DEFAULT_INCLUDES);
+    const Context context(xkb_context_new(flags));
+    if (!context || !xkb_context_include_path_append(context.get(), VESK_XKB_DATA_DIR)) {
+        std::cerr << "vmaptool: cannot set up libxkbcommon with the XKB data in " VESK_XKB_DATA_DIR "\n";
         return std::nullopt;
     }
     const xkb_rule_names ruleNames{names.rules.c_str(), names.model.c_str(), names.layout.c_str(),
