@@ -145,7 +145,6 @@ namespace {
 int fromXkb(int argc, char **argv)
 {
     XkbLayoutNames names;
-    std::optional<std::string> layout;
     const char *out = nullptr;
     for (int i = 0; i < argc; i += 2) {
         const std::string option = argv[i];
@@ -153,7 +152,7 @@ int fromXkb(int argc, char **argv)
             return usageError("from-xkb: " + option + " needs a value");
         const char *value = argv[i + 1];
         if (option == "--layout")
-            layout = value;
+            names.layout = value;
         else if (option == "--variant")
             names.variant = value;
         else if (option == "--options")
@@ -167,9 +166,8 @@ int fromXkb(int argc, char **argv)
         else
             return usageError("from-xkb: unknown option '" + option + "'");
     }
-    if (!layout || layout->empty() || !out)
+    if (names.layout.empty() || !out)
         return usageError("from-xkb needs --layout L and -o OUT.vmap");
-    names.layout = *layout;
     const std::optional<ConvertedKeymap> converted = convertXkbLayout(names);
     if (!converted)
         return 1;
