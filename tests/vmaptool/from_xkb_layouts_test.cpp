@@ -37,6 +37,8 @@ const Typing typings[] = {
     {"de", KEY_SEMICOLON, ModShiftBit, true, u'ö', u'Ö'},
     {"de", KEY_APOSTROPHE, 0, true, u'Ä', u'Ä' | Vt::ShiftModifier},
     {"de", KEY_Q, ModAltGrBit, true, u'@', '@'},  // Caps Lock leaves de's AltGr levels alone
+    {"de", KEY_LEFTBRACE, 0, false, u'ü', u'Ü'},
+    {"de", KEY_MINUS, 0, false, u'ß', u'ß'},
     {"de", KEY_RIGHTALT, 0, false, NoCharacter, Vt::Key_AltGr},
     {"de", KEY_F1, ModShiftBit, false, NoCharacter, (Vt::Key_F1 + 12) | Vt::ShiftModifier},
     {"fr", KEY_Q, 0, false, u'a', 'A'},
@@ -44,6 +46,10 @@ const Typing typings[] = {
     {"fr", KEY_1, 0, false, u'&', '&'},
     {"fr", KEY_1, ModShiftBit, false, u'1', '1' | Vt::ShiftModifier},
     {"fr", KEY_2, 0, false, u'é', u'É'},
+    {"fr", KEY_7, 0, false, u'è', u'È'},
+    {"fr", KEY_9, 0, false, u'ç', u'Ç'},
+    {"fr", KEY_0, 0, false, u'à', u'À'},
+    {"fr", KEY_2, 0, true, u'é', u'É'},  // Caps Lock would type É, on no level of the key: not expressible
     {"fr", KEY_Q, ModControlBit, false, u'a', 'A' | Ctrl},
     {"pl", KEY_A, ModAltGrBit, true, u'Ą', u'Ą' | Vt::ShiftModifier},  // pl's AltGr letters follow Caps Lock
     {"ru", KEY_C, 0, false, u'с', u'С'},
