@@ -13,6 +13,7 @@
 
 #include "check.h"
 #include "compare.h"
+#include "from_xkb.h"
 #include "vkeymaptext.h"
 #include "vkeymap.h"
 #include "vdir.h"
@@ -40,6 +41,10 @@ constexpr const char *Usage =
     "  compare FILE --layout L [--variant V] [--options O]\n"
     "                         translate every key with FILE and with the XKB layout, print the differences\n"
     "  check FILE             whether the plugin loads FILE, and records that cannot work as meant\n"
+    "  from-xkb --layout L [--variant V] [--options O] [--model M] [--rules R] -o OUT.vmap\n"
+    "                         convert an XKB layout of the system's XKB data (rules evdev, model pc105\n"
+    "                         unless given; an empty variant or options means none) to OUT.vmap and\n"
+    "                         say what the format could not express\n"
     "  --version              print vmaptool's version\n"
     "  --help                 show this text\n"
     "\n"
@@ -178,6 +183,7 @@ int listKeymaps()
     }
     return 0;
 }
+int fromXkb(int argc, char **argv);
 
 // A command line that names no command, an unknown one, or gives it the wrong arguments.
 int usageError(const std::string &problem)
@@ -241,5 +247,48 @@ int main(int argc, char **argv)
         return compare(arguments, argv + 2);
     if (command == "check")
         return arguments == 1 ? checkCommand(argv[2]) : usageError("check takes one argument: FILE");
-    return usageError("unknown command '" + command + "'; the commands are dump, builtin, compile, list, compare and check");
+    if (command == "from-xkb")
+        return fromXkb(arguments, argv + 2);
+    return usageError("unknown command '" + command + "'; the commands are dump, builtin, compile, list, compare, check and from-xkb");
 }
+
+namespace {
+
+// from-xkb's options, each with a value; --layout and -o are required.
+int fromXkb(int argc, char **argv)
+{
+    XkbLayoutNames names;
+    const char *out = nullptr;
+    for (int i = 0; i < argc; i += 2) {
+        const std::string option = argv[i];
+        if (i + 1 >= argc)
+            return usageError("from-xkb: " + option + " needs a value");
+        const char *value = argv[i + 1];
+        if (option == "--layout")
+            names.layout = value;
+        else if (option == "--variant")
+            names.variant = value;
+        else if (option == "--options")
+            names.options = value;
+        else if (option == "--model")
+            names.model = value;
+        else if (option == "--rules")
+            names.rules = value;
+        else if (option == "-o")
+            out = value;
+        else
+            return usageError("from-xkb: unknown option '" + option + "'");
+    }
+    if (names.layout.empty() || !out)
+        return usageError("from-xkb needs --layout L and -o OUT.vmap");
+    const std::optional<ConvertedKeymap> converted = convertXkbLayout(names);
+    if (!converted)
+        return 1;
+    if (!writeKeymapFile(localPath(out), converted->keymap.data(), uint32_t(converted->keymap.size()),
+                         converted->composeTable.data(), uint32_t(converted->composeTable.size())))
+        return 1;
+    std::cout << out << ": " << conversionSummary(*converted) << '\n';
+    return 0;
+}
+
+} // namespace

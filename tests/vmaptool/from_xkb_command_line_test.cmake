@@ -1,0 +1,45 @@
+# Run by ctest: what vmaptool from-xkb returns and says for each kind of command line.
+#   -DVMAPTOOL=<vmaptool> -DWORK=<scratch folder>
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+
+set(failures)
+
+# expect(STATUS STREAM REGEX ARGUMENTS...): vmaptool ARGUMENTS exits with STATUS
+# and prints text matching REGEX on STREAM (stdout or stderr).
+function(expect status stream regex)
+  execute_process(COMMAND ${VMAPTOOL} ${ARGN} RESULT_VARIABLE got OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
+  if(NOT got STREQUAL status OR NOT "${${stream}}" MATCHES "${regex}")
+    list(JOIN ARGN " " arguments)
+    string(APPEND failures "vmaptool ${arguments}: status ${got} (want ${status}), ${stream} does not match"
+                           " '${regex}'?\n  stdout: ${stdout}\n  stderr: ${stderr}\n")
+    set(failures "${failures}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+expect(0 stdout "from-xkb --layout L " --help)
+expect(2 stderr "^vmaptool: from-xkb needs --layout L and -o OUT.vmap\n" from-xkb --layout de)
+expect(2 stderr "^vmaptool: from-xkb needs --layout L and -o OUT.vmap\n" from-xkb -o ${WORK}/x.vmap)
+expect(2 stderr "^vmaptool: from-xkb: --variant needs a value\n" from-xkb --layout de -o ${WORK}/x.vmap --variant)
+expect(2 stderr "^vmaptool: from-xkb: unknown option '--frob'\n" from-xkb --frob x)
+# libxkbcommon says first what it could not find.
+expect(1 stderr "\nvmaptool: libxkbcommon cannot compile layout 'no-such-layout'" from-xkb --layout no-such-layout
+       -o ${WORK}/x.vmap)
+expect(1 stderr "Could not create keymap file '[^']*/no/such/folder/de.vmap'" from-xkb --layout de
+       -o ${WORK}/no/such/folder/de.vmap)
+# An empty variant and empty options mean none. (Called directly: a list
+# passed on to expect() would lose its empty arguments.)
+execute_process(COMMAND ${VMAPTOOL} from-xkb --layout de --variant "" --options "" -o ${WORK}/de.vmap
+                RESULT_VARIABLE got OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
+set(summary "/de.vmap: [0-9]+ records, [0-9]+ compose records; not expressible: [^\n]*levels above the fourth")
+if(NOT got EQUAL 0 OR NOT stdout MATCHES "${summary}")
+  string(APPEND failures "from-xkb --layout de --variant '' --options '': status ${got}\n"
+                         "  stdout: ${stdout}\n  stderr: ${stderr}\n")
+endif()
+expect(0 stdout "\nkey KEY_Y +'z' +0x0000005a none +Letter " dump ${WORK}/de.vmap)
+expect(0 stdout "/us.vmap: [0-9]+ records, 0 compose records; everything expressed\n$"
+       from-xkb --layout us --model pc104 --rules evdev -o ${WORK}/us.vmap)
+
+if(failures)
+  message(FATAL_ERROR "${failures}")
+endif()

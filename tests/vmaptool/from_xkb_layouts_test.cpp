@@ -1,0 +1,192 @@
+// What converted de and fr layouts type, as table rows: keys under Shift,
+// AltGr and Caps Lock, Control letters, dead keys and their compose records.
+
+#include <gtest/gtest.h>
+#include <linux/input-event-codes.h>
+
+#include "from_xkb.h"
+#include "recording_receiver.h"
+#include "vframeworkqueue.h"
+#include "vkeytranslator.h"
+#include "vnamespace.h"
+
+namespace {
+
+using namespace VKeymap;
+using Lock = VKeyState::Lock;
+
+struct Typing {
+    const char *layout;
+    uint16_t keycode;
+    uint8_t modifiers;
+    bool capsLock;
+    char16_t text;  // NoCharacter: none
+    uint32_t key;   // with its modifier flags
+};
+
+constexpr uint32_t Ctrl = Vt::ControlModifier;
+
+const Typing typings[] = {
+    {"de", KEY_Y, 0, false, u'z', 'Z'},
+    {"de", KEY_Y, ModShiftBit, false, u'Z', 'Z' | Vt::ShiftModifier},
+    {"de", KEY_Y, ModControlBit, false, u'z', 'Z' | Ctrl},
+    {"de", KEY_Q, ModAltGrBit, false, u'@', '@'},
+    {"de", KEY_E, ModAltGrBit, false, u'€', u'€'},
+    {"de", KEY_SEMICOLON, 0, false, u'ö', u'Ö'},
+    {"de", KEY_SEMICOLON, 0, true, u'Ö', u'Ö' | Vt::ShiftModifier},
+    {"de", KEY_SEMICOLON, ModShiftBit, true, u'ö', u'Ö'},
+    {"de", KEY_APOSTROPHE, 0, true, u'Ä', u'Ä' | Vt::ShiftModifier},
+    {"de", KEY_Q, ModAltGrBit, true, u'@', '@'},  // Caps Lock leaves de's AltGr levels alone
+    {"de", KEY_LEFTBRACE, 0, false, u'ü', u'Ü'},
+    {"de", KEY_MINUS, 0, false, u'ß', u'ß'},
+    {"de", KEY_RIGHTALT, 0, false, NoCharacter, Vt::Key_AltGr},
+    {"de", KEY_F1, ModShiftBit, false, NoCharacter, (Vt::Key_F1 + 12) | Vt::ShiftModifier},
+    {"fr", KEY_Q, 0, false, u'a', 'A'},
+    {"fr", KEY_A, 0, false, u'q', 'Q'},
+    {"fr", KEY_1, 0, false, u'&', '&'},
+    {"fr", KEY_1, ModShiftBit, false, u'1', '1' | Vt::ShiftModifier},
+    {"fr", KEY_2, 0, false, u'é', u'É'},
+    {"fr", KEY_7, 0, false, u'è', u'È'},
+    {"fr", KEY_9, 0, false, u'ç', u'Ç'},
+    {"fr", KEY_0, 0, false, u'à', u'À'},
+    {"fr", KEY_2, 0, true, u'é', u'É'},  // Caps Lock would type É, on no level of the key: not expressible
+    {"fr", KEY_Q, ModControlBit, false, u'a', 'A' | Ctrl},
+    {"pl", KEY_A, ModAltGrBit, true, u'Ą', u'Ą' | Vt::ShiftModifier},  // pl's AltGr letters follow Caps Lock
+    {"ru", KEY_C, 0, false, u'с', u'С'},
+    {"ru", KEY_C, ModControlBit, false, u'с', 'C' | Ctrl},  // Control posts the Latin letter of the position
+};
+
+class FromXkbLayouts : public ::testing::Test {
+protected:
+    FromXkbLayouts() { VFrameworkQueue::discard(); }
+    ~FromXkbLayouts() override { VFrameworkQueue::discard(); }
+
+    const ConvertedKeymap &converted(const std::string &layout)
+    {
+        auto found = m_converted.find(layout);
+        if (found == m_converted.end()) {
+            std::optional<ConvertedKeymap> tables = convertXkbLayout({.layout = layout});
+            EXPECT_TRUE(tables) << layout;
+            found = m_converted.emplace(layout, tables.value_or(ConvertedKeymap{})).first;
+        }
+        return found->second;
+    }
+
+    void useLayout(const std::string &layout)
+    {
+        const ConvertedKeymap &tables = converted(layout);
+        translator.setTables(tables.keymap.data(), int32_t(tables.keymap.size()), tables.composeTable.data(),
+                             int32_t(tables.composeTable.size()));
+    }
+
+    // The key events a sequence of presses (each released at once) posts.
+    std::vector<VKeyEventRecord> press(std::initializer_list<uint16_t> keycodes)
+    {
+        receiver.clear();
+        for (const uint16_t keycode : keycodes) {
+            translator.translateKey(keycode, true, false);
+            translator.translateKey(keycode, false, false);
+        }
+        RecordingReceiver::flush();
+        std::vector<VKeyEventRecord> presses;
+        for (const VKeyEventRecord &event : receiver.keyEvents()) {
+            if (event.type == VEventType::KeyPress)
+                presses.push_back(event);
+        }
+        return presses;
+    }
+
+    std::map<std::string, ConvertedKeymap> m_converted;
+    RecordingReceiver receiver;
+    VKeyTranslator translator;
+};
+
+TEST_F(FromXkbLayouts, KeysTypeWhatTheLayoutTypes)
+{
+    for (const Typing &row : typings) {
+        SCOPED_TRACE(std::string(row.layout) + " key " + std::to_string(row.keycode) + " modifiers " +
+                     std::to_string(row.modifiers) + (row.capsLock ? " Caps Lock" : ""));
+        useLayout(row.layout);
+        translator.keyState = VKeyState{.modifierState = row.modifiers,
+                                        .locks = row.capsLock ? VKeyState::Locks{Lock::Caps} : VKeyState::Locks{}};
+        const std::vector<VKeyEventRecord> events = press({row.keycode});
+        ASSERT_EQ(events.size(), 1u);
+        const VString expected = row.text == NoCharacter ? VString() : VString::fromChar(row.text);
+        EXPECT_TRUE(events[0].text == expected) << "text U+" << std::hex
+                                                << (events[0].text.isEmpty() ? 0xffff : int(events[0].text.at(0)));
+        EXPECT_EQ(uint32_t(events[0].key) | events[0].modifiers, row.key) << std::hex << events[0].key << " "
+                                                                          << events[0].modifiers;
+    }
+}
+
+struct DeadKeyTyping {
+    const char *layout;
+    std::vector<uint16_t> keys;  // pressed and released in turn, AltGr and Shift not held
+    char16_t text;               // what the last key types
+};
+
+TEST_F(FromXkbLayouts, DeadKeysComposeWithTheLayoutsKeys)
+{
+    const DeadKeyTyping typings[] = {
+        {"de", {KEY_EQUAL, KEY_E}, u'é'},         // dead acute, e
+        {"de", {KEY_GRAVE, KEY_SPACE}, u'^'},     // dead circumflex, space
+        {"de", {KEY_GRAVE, KEY_GRAVE}, u'^'},     // pressed twice: its own character
+        {"de", {KEY_EQUAL, KEY_SPACE}, u'\''},    // acute with space is the apostrophe
+        {"fr", {KEY_LEFTBRACE, KEY_E}, u'ê'},     // dead circumflex, e
+        {"fr", {KEY_LEFTBRACE, KEY_X}, u'^'},     // nothing composes: the dead key's character stands
+    };
+    for (const DeadKeyTyping &row : typings) {
+        SCOPED_TRACE(std::string(row.layout) + " last key " + std::to_string(row.keys.back()));
+        useLayout(row.layout);
+        translator.keyState = VKeyState{.composeEnabled = true};
+        std::vector<VKeyEventRecord> events;
+        for (const uint16_t keycode : row.keys)
+            events = press({keycode});
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_TRUE(events[0].text == VString::fromChar(row.text))
+            << "text U+" << std::hex << (events[0].text.isEmpty() ? 0xffff : int(events[0].text.at(0)));
+    }
+}
+
+TEST_F(FromXkbLayouts, DeadKeysAndComposeKeyComeWithTheirComposeRecords)
+{
+    const ConvertedKeymap &de = converted("de");
+    EXPECT_GT(de.composeTable.size(), 200u);
+    const auto hasDeadKey = [](const ConvertedKeymap &tables, uint32_t key) {
+        return std::any_of(tables.keymap.begin(), tables.keymap.end(),
+                           [&](const KeymapEntry &r) { return (r.flags & DeadKey) && r.key == key; });
+    };
+    EXPECT_TRUE(hasDeadKey(de, Vt::Key_Dead_Acute));
+    EXPECT_TRUE(hasDeadKey(de, Vt::Key_Dead_Circumflex));
+    EXPECT_FALSE(hasDeadKey(converted("us"), Vt::Key_Dead_Acute));
+
+    // compose:ralt puts the compose key on Right Alt, with the sequences it starts.
+    const std::optional<ConvertedKeymap> withCompose = convertXkbLayout({.layout = "us", .options = "compose:ralt"});
+    ASSERT_TRUE(withCompose);
+    const auto composeKey = std::find_if(withCompose->keymap.begin(), withCompose->keymap.end(),
+                                         [](const KeymapEntry &r) { return r.keycode == KEY_RIGHTALT; });
+    ASSERT_NE(composeKey, withCompose->keymap.end());
+    EXPECT_EQ(composeKey->key, uint32_t(Vt::Key_Multi_key));
+    const ComposeEntry oe{u'o', u'e', u'œ'};
+    EXPECT_NE(std::find(withCompose->composeTable.begin(), withCompose->composeTable.end(), oe),
+              withCompose->composeTable.end());
+}
+
+TEST_F(FromXkbLayouts, WhatTheFormatCannotExpressIsCounted)
+{
+    // de: Caps Lock+ß types ẞ, on no level of its key.
+    const std::string summary = conversionSummary(converted("de"));
+    EXPECT_NE(summary.find("Caps Lock typing a character on no level of its key"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("chained dead keys"), std::string::npos) << summary;
+    EXPECT_EQ(conversionSummary(converted("us")).find("not expressible"), std::string::npos);
+}
+
+TEST(FromXkb, UnknownLayoutFails)
+{
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(convertXkbLayout({.layout = "no-such-layout"}));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot compile layout 'no-such-layout'"),
+              std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,552 @@
+#include "from_xkb.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include <linux/input-event-codes.h>
+#include <xkbcommon/xkbcommon-compose.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include "from_xkb_keysyms.h"
+#include "vlinuxkeynames.h"
+#include "vnamespace.h"
+
+using namespace VKeymap;
+
+namespace {
+
+template <auto Release>
+struct Unref {
+    template <typename T>
+    void operator()(T *object) const { Release(object); }
+};
+using Context = std::unique_ptr<xkb_context, Unref<xkb_context_unref>>;
+using Keymap = std::unique_ptr<xkb_keymap, Unref<xkb_keymap_unref>>;
+using State = std::unique_ptr<xkb_state, Unref<xkb_state_unref>>;
+using ComposeTable = std::unique_ptr<xkb_compose_table, Unref<xkb_compose_table_unref>>;
+using ComposeState = std::unique_ptr<xkb_compose_state, Unref<xkb_compose_state_unref>>;
+
+// The four levels a record can reach, as modifier bits: plain, Shift, AltGr, Shift+AltGr.
+constexpr uint8_t levelModifiers[4] = {0, ModShiftBit, ModAltGrBit, ModShiftBit | ModAltGrBit};
+constexpr uint8_t ControlAndAlt = ModControlBit | ModAltBit;
+// XKB key codes are evdev key codes plus 8.
+constexpr xkb_keycode_t xkbKeycode(uint16_t keycode) { return xkb_keycode_t(keycode) + 8; }
+constexpr uint16_t highestKeycode = 255 - 8;
+
+// The character a keysym types, when one UTF-16 code unit holds it; NoCharacter otherwise.
+uint16_t bmpCharacter(uint32_t codePoint)
+{
+    if (codePoint < 0x20 || codePoint == 0x7f || codePoint > 0xffff || (codePoint >= 0xd800 && codePoint < 0xe000))
+        return NoCharacter;
+    return uint16_t(codePoint);
+}
+
+std::vector<uint32_t> decodeUtf8(const std::string &text)
+{
+    std::vector<uint32_t> codePoints;
+    for (size_t i = 0; i < text.size();) {
+        const auto byte = uint8_t(text[i]);
+        const int length = byte < 0x80 ? 1 : byte < 0xe0 ? 2 : byte < 0xf0 ? 3 : 4;
+        uint32_t codePoint = length == 1 ? byte : byte & (0x3f >> (length - 1));
+        for (int k = 1; k < length && i + size_t(k) < text.size(); ++k)
+            codePoint = (codePoint << 6) | (uint8_t(text[i + size_t(k)]) & 0x3f);
+        codePoints.push_back(codePoint);
+        i += size_t(length);
+    }
+    return codePoints;
+}
+
+std::string keyName(uint16_t keycode)
+{
+    const std::string_view name = linuxKeyName(keycode);
+    return name.empty() ? std::to_string(keycode) : std::string(name);
+}
+
+// What the records cannot express, counted by kind, in the order first met.
+class Limits {
+public:
+    void note(const std::string &what, const std::string &example)
+    {
+        auto found = std::find_if(m_kinds.begin(), m_kinds.end(), [&](const Kind &k) { return k.what == what; });
+        if (found == m_kinds.end())
+            m_kinds.push_back({what, example, 1});
+        else
+            ++found->count;
+    }
+    std::vector<std::string> lines() const
+    {
+        std::vector<std::string> out;
+        for (const Kind &kind : m_kinds)
+            out.push_back(std::to_string(kind.count) + " × " + kind.what + " (e.g. " + kind.example + ")");
+        return out;
+    }
+
+private:
+    struct Kind {
+        std::string what;
+        std::string example;
+        int count;
+    };
+    std::vector<Kind> m_kinds;
+};
+
+class Converter {
+public:
+    Converter(xkb_context *context, xkb_keymap *keymap) : m_context(context), m_keymap(keymap)
+    {
+        m_shift = modifierMask("Shift");
+        m_lock = modifierMask("Lock");
+        m_numLock = modifierMask("Mod2");
+        m_levelThree = levelThreeMask();
+    }
+
+    ConvertedKeymap convert()
+    {
+        if (xkb_keymap_num_layouts(m_keymap) > 1)
+            m_limits.note("groups beyond the first", std::to_string(xkb_keymap_num_layouts(m_keymap)) + " groups");
+        for (uint16_t keycode = 1; keycode <= highestKeycode; ++keycode)
+            convertKey(keycode);
+        addBuiltinByPosition();
+        std::stable_sort(m_records.begin(), m_records.end(), [](const KeymapEntry &a, const KeymapEntry &b) {
+            return a.keycode != b.keycode ? a.keycode < b.keycode : a.modifiers < b.modifiers;
+        });
+        ConvertedKeymap converted;
+        converted.keymap = m_records;
+        converted.composeTable = composeRecords();
+        converted.limits = m_limits.lines();
+        return converted;
+    }
+
+private:
+    struct Levels {
+        std::array<xkb_keysym_t, 4> plain{};     // Caps Lock off
+        std::array<xkb_keysym_t, 4> withCaps{};  // Caps Lock on
+    };
+
+    xkb_mod_mask_t modifierMask(const char *name) const
+    {
+        const xkb_mod_index_t index = xkb_keymap_mod_get_index(m_keymap, name);
+        return index == XKB_MOD_INVALID ? 0 : xkb_mod_mask_t(1) << index;
+    }
+
+    // The real modifier that ISO_Level3_Shift sets, found by pressing a key that has it.
+    xkb_mod_mask_t levelThreeMask()
+    {
+        for (uint16_t keycode = 1; keycode <= highestKeycode; ++keycode) {
+            const xkb_keysym_t *syms = nullptr;
+            if (xkb_keymap_key_get_syms_by_level(m_keymap, xkbKeycode(keycode), 0, 0, &syms) != 1 ||
+                syms[0] != XKB_KEY_ISO_Level3_Shift)
+                continue;
+            const State scratch(xkb_state_new(m_keymap));
+            if (!scratch)
+                break;
+            xkb_state_update_key(scratch.get(), xkbKeycode(keycode), XKB_KEY_DOWN);
+            if (const xkb_mod_mask_t mask = xkb_state_serialize_mods(scratch.get(), XKB_STATE_MODS_DEPRESSED))
+                return mask;
+        }
+        return modifierMask("Mod5");
+    }
+
+    Levels levelsOf(uint16_t keycode) const
+    {
+        Levels levels;
+        const State state(xkb_state_new(m_keymap));
+        if (!state)
+            return levels;
+        for (int level = 0; level < 4; ++level) {
+            const xkb_mod_mask_t held = ((level & 1) ? m_shift : 0) | ((level & 2) ? m_levelThree : 0);
+            // Num Lock on: the keypad types digits, and the translator itself navigates while it is off.
+            xkb_state_update_mask(state.get(), held, 0, m_numLock, 0, 0, 0);
+            levels.plain[size_t(level)] = xkb_state_key_get_one_sym(state.get(), xkbKeycode(keycode));
+            xkb_state_update_mask(state.get(), held, 0, m_numLock | m_lock, 0, 0, 0);
+            levels.withCaps[size_t(level)] = xkb_state_key_get_one_sym(state.get(), xkbKeycode(keycode));
+        }
+        return levels;
+    }
+
+    uint16_t characterOf(xkb_keysym_t keysym, uint16_t keycode)
+    {
+        if (frameworkKeyOfKeysym(keysym))
+            return NoCharacter;
+        const uint32_t codePoint = xkb_keysym_to_utf32(keysym);
+        if (codePoint > 0xffff)
+            m_limits.note("characters outside the BMP", keyName(keycode));
+        return bmpCharacter(codePoint);
+    }
+
+    // Letters post their capital as the key code, as the built-in keymap does.
+    uint32_t keyOf(xkb_keysym_t keysym, uint16_t character) const
+    {
+        if (const std::optional<uint32_t> key = frameworkKeyOfKeysym(keysym))
+            return *key;
+        if (character == NoCharacter)
+            return Vt::Key_unknown;
+        const uint16_t upper = bmpCharacter(xkb_keysym_to_utf32(xkb_keysym_to_upper(keysym)));
+        return upper != NoCharacter ? upper : character;
+    }
+
+    static bool isDeadKey(xkb_keysym_t keysym) { return keysym >= XKB_KEY_dead_grave && keysym <= 0xfe8f; }
+    static bool isKeypad(xkb_keysym_t keysym) { return keysym >= XKB_KEY_KP_Space && keysym <= XKB_KEY_KP_9; }
+
+    KeymapEntry levelRecord(uint16_t keycode, xkb_keysym_t keysym, uint8_t modifiers)
+    {
+        if (isDeadKey(keysym)) {
+            m_deadKeys.insert(keysym);
+            const uint32_t key = frameworkKeyOfKeysym(keysym).value_or(Vt::Key_unknown);
+            return {keycode, deadKeyCharacter(keysym), key, modifiers, DeadKey, 0};
+        }
+        if (keysym == XKB_KEY_Multi_key)
+            m_hasComposeKey = true;
+        const uint16_t character = characterOf(keysym, keycode);
+        if (character != NoCharacter)
+            m_layoutCharacters.emplace(character, keysym);
+        return {keycode, character, keyOf(keysym, character), modifiers, 0, 0};
+    }
+
+    // Caps Lock swaps a pair of levels (plain and Shift, or AltGr and Shift+AltGr)
+    // when it types the other level's keysym on both; anything else it does the
+    // records cannot say.
+    bool capsSwaps(uint16_t keycode, const Levels &levels, int lower)
+    {
+        const xkb_keysym_t low = levels.plain[size_t(lower)];
+        const xkb_keysym_t high = levels.plain[size_t(lower + 1)];
+        const bool swapsLower = levels.withCaps[size_t(lower)] == high && low != high;
+        if (swapsLower) {
+            if (levels.withCaps[size_t(lower + 1)] != low)
+                m_limits.note("Caps Lock with Shift not typing the unshifted level", keyName(keycode));
+            return true;
+        }
+        const xkb_keysym_t withCaps = levels.withCaps[size_t(lower)];
+        if (withCaps != low && characterOf(withCaps, keycode) != NoCharacter)
+            m_limits.note("Caps Lock typing a character on no level of its key", keyName(keycode));
+        return false;
+    }
+
+    void noteLevelsAboveFour(uint16_t keycode, const Levels &levels)
+    {
+        const xkb_level_index_t count = xkb_keymap_num_levels_for_key(m_keymap, xkbKeycode(keycode), 0);
+        for (xkb_level_index_t level = 4; level < count; ++level) {
+            const xkb_keysym_t *syms = nullptr;
+            if (xkb_keymap_key_get_syms_by_level(m_keymap, xkbKeycode(keycode), 0, level, &syms) != 1)
+                continue;
+            const bool reached = std::find(levels.plain.begin(), levels.plain.end(), syms[0]) != levels.plain.end();
+            if (!reached && bmpCharacter(xkb_keysym_to_utf32(syms[0])) != NoCharacter) {
+                m_limits.note("levels above the fourth", keyName(keycode));
+                return;
+            }
+        }
+    }
+
+    // The capital letter the built-in keymap posts with Control and Alt on this
+    // key: the layout's own Latin letter, or the US letter of the key's position
+    // for a layout without Latin letters. 0 for keys that are not letters.
+    uint32_t controlLetter(uint16_t keycode, xkb_keysym_t plain) const
+    {
+        if (plain >= 'a' && plain <= 'z')
+            return plain - 0x20;
+        if (xkb_keysym_to_upper(plain) == plain)
+            return 0;
+        for (const KeymapEntry &record : builtinKeymap) {
+            if (record.keycode == keycode && record.modifiers == 0 && (record.flags & Letter))
+                return record.key;
+        }
+        return 0;
+    }
+
+    void convertKey(uint16_t keycode)
+    {
+        const Levels levels = levelsOf(keycode);
+        const xkb_keysym_t plain = levels.plain[0];
+        if (plain == XKB_KEY_NoSymbol)
+            return;
+        const uint32_t plainKey = frameworkKeyOfKeysym(plain).value_or(0);
+
+        // Modifier and lock keys: the plain record only, as in the built-in keymap.
+        static constexpr std::pair<uint32_t, uint8_t> modifierKeys[] = {
+            {Vt::Key_Shift, ModShiftBit}, {Vt::Key_Control, ModControlBit},
+            {Vt::Key_Alt, ModAltBit}, {Vt::Key_AltGr, ModAltGrBit}};
+        for (const auto &[key, bit] : modifierKeys) {
+            if (plainKey == key) {
+                m_records.push_back({keycode, NoCharacter, key, 0, Modifier, bit});
+                return;
+            }
+        }
+        if (plainKey >= Vt::Key_CapsLock && plainKey <= Vt::Key_ScrollLock) {
+            m_records.push_back({keycode, NoCharacter, plainKey, 0, 0, 0});
+            // Alt+Scroll Lock still flips the lock.
+            if (plainKey == Vt::Key_ScrollLock)
+                m_records.push_back({keycode, NoCharacter, plainKey, ModAltBit, 0, 0});
+            return;
+        }
+        if (isKeypad(plain)) {
+            KeymapEntry record = levelRecord(keycode, plain, 0);
+            record.key |= Vt::KeypadModifier;
+            m_records.push_back(record);
+            return;
+        }
+
+        noteLevelsAboveFour(keycode, levels);
+        const bool capsPair[2] = {capsSwaps(keycode, levels, 0), capsSwaps(keycode, levels, 2)};
+        std::array<KeymapEntry, 4> records{};
+        for (int level = 0; level < 4; ++level) {
+            records[size_t(level)] = levelRecord(keycode, levels.plain[size_t(level)], levelModifiers[level]);
+            if (capsPair[level / 2])
+                records[size_t(level)].flags |= Letter;
+        }
+        // A key that posts only the unknown key is left out, so it posts nothing, as today.
+        if (std::all_of(records.begin(), records.end(), [](const KeymapEntry &r) {
+                return r.unicode == NoCharacter && r.key == Vt::Key_unknown && !(r.flags & DeadKey);
+            }))
+            return;
+
+        const uint32_t letter = controlLetter(keycode, plain);
+        m_records.push_back(records[0]);
+        for (int level = 1; level < 4; ++level) {
+            KeymapEntry record = records[size_t(level)];
+            // The plain record serves a level that types the same; a level
+            // without a symbol needs its empty record, or the plain one is typed.
+            const bool sameAsPlain = record.unicode == records[0].unicode && record.key == records[0].key &&
+                                     record.flags == records[0].flags && !(record.flags & Letter);
+            if (letter || !sameAsPlain)
+                m_records.push_back(record);
+        }
+        if (letter) {
+            // Control and Alt post the letter with their flags, the way the built-in keymap does.
+            for (uint8_t modifiers = 0; modifiers <= 0x0f; ++modifiers) {
+                if (!(modifiers & ControlAndAlt))
+                    continue;
+                uint32_t key = letter;
+                if (modifiers & ModControlBit)
+                    key |= Vt::ControlModifier;
+                if (modifiers & ModAltBit)
+                    key |= Vt::AltModifier;
+                m_records.push_back({keycode, records[0].unicode, key, modifiers,
+                                     uint8_t(capsPair[0] ? Letter : 0), 0});
+            }
+        }
+        addFunctionKeyLevels(keycode, plain);
+    }
+
+    // Shift and Control on F1 to F12 post F13 to F35, as in the built-in keymap.
+    void addFunctionKeyLevels(uint16_t keycode, xkb_keysym_t plain)
+    {
+        if (plain < XKB_KEY_F1 || plain > XKB_KEY_F12)
+            return;
+        const uint32_t n = plain - XKB_KEY_F1;
+        m_records.push_back({keycode, NoCharacter, Vt::Key_F1 + n + 12, ModShiftBit, 0, 0});
+        if (n + 24 < 35)
+            m_records.push_back({keycode, NoCharacter, Vt::Key_F1 + n + 24, ModControlBit, 0, 0});
+    }
+
+    // The system combinations stay where the built-in keymap has them, whatever
+    // the layout; so do the media keys that XKB has no symbol for.
+    void addBuiltinByPosition()
+    {
+        std::set<uint16_t> converted;
+        for (const KeymapEntry &record : m_records)
+            converted.insert(record.keycode);
+        for (const KeymapEntry &record : builtinKeymap) {
+            const bool mediaKeyXkbLacks = !converted.count(record.keycode) && record.unicode == NoCharacter &&
+                                          !(record.flags & (Modifier | DeadKey)) &&
+                                          (record.key < Vt::Key_CapsLock || record.key > Vt::Key_ScrollLock);
+            if (!(record.flags & SystemKey) && !mediaKeyXkbLacks)
+                continue;
+            std::erase_if(m_records, [&](const KeymapEntry &r) {
+                return r.keycode == record.keycode && r.modifiers == record.modifiers;
+            });
+            m_records.push_back(record);
+        }
+    }
+
+    // The code points a keysym sequence composes to; empty when it composes nothing.
+    std::vector<uint32_t> composed(xkb_compose_state *state, std::initializer_list<xkb_keysym_t> sequence,
+                                   bool *pending = nullptr) const
+    {
+        xkb_compose_state_reset(state);
+        for (const xkb_keysym_t keysym : sequence)
+            xkb_compose_state_feed(state, keysym);
+        const xkb_compose_status status = xkb_compose_state_get_status(state);
+        if (pending)
+            *pending = status == XKB_COMPOSE_COMPOSING;
+        if (status != XKB_COMPOSE_COMPOSED)
+            return {};
+        char text[64];
+        xkb_compose_state_get_utf8(state, text, sizeof text);
+        std::vector<uint32_t> codePoints = decodeUtf8(text);
+        if (codePoints.empty()) {
+            const uint32_t codePoint = xkb_keysym_to_utf32(xkb_compose_state_get_one_sym(state));
+            if (codePoint)
+                codePoints.push_back(codePoint);
+        }
+        return codePoints;
+    }
+
+    // A dead key's character is what it composes to when pressed twice (the
+    // translator types it then), or with space; NoCharacter when neither is one character.
+    uint16_t deadKeyCharacter(xkb_keysym_t dead)
+    {
+        if (const auto found = m_deadCharacters.find(dead); found != m_deadCharacters.end())
+            return found->second;
+        uint16_t character = NoCharacter;
+        if (xkb_compose_state *state = composeState()) {
+            for (const xkb_keysym_t second : {dead, xkb_keysym_t(XKB_KEY_space)}) {
+                const std::vector<uint32_t> result = composed(state, {dead, second});
+                if (result.size() == 1 && bmpCharacter(result[0]) != NoCharacter) {
+                    character = uint16_t(result[0]);
+                    break;
+                }
+            }
+        }
+        if (character == NoCharacter) {
+            char name[64];
+            xkb_keysym_get_name(dead, name, sizeof name);
+            m_limits.note("dead keys that compose no character of their own", name);
+        }
+        m_deadCharacters.emplace(dead, character);
+        return character;
+    }
+
+    xkb_compose_state *composeState()
+    {
+        if (m_composeState)
+            return m_composeState.get();
+        for (const char *locale : {"en_US.UTF-8", "C.UTF-8"}) {
+            m_composeTable.reset(xkb_compose_table_new_from_locale(m_context, locale, XKB_COMPOSE_COMPILE_NO_FLAGS));
+            if (m_composeTable)
+                break;
+        }
+        if (!m_composeTable) {
+            if (!m_composeWarned)
+                std::cerr << "vmaptool: no compose table for en_US.UTF-8 or C.UTF-8: dead keys compose nothing\n";
+            m_composeWarned = true;
+            return nullptr;
+        }
+        m_composeState.reset(xkb_compose_state_new(m_composeTable.get(), XKB_COMPOSE_STATE_NO_FLAGS));
+        return m_composeState.get();
+    }
+
+    std::vector<ComposeEntry> composeRecords()
+    {
+        std::vector<ComposeEntry> records;
+        xkb_compose_state *state = composeState();
+        if (!state)
+            return records;
+        std::set<std::pair<uint16_t, uint16_t>> pairs;
+        const auto add = [&](uint16_t first, uint16_t second, const std::vector<uint32_t> &result,
+                             const std::string &example) {
+            if (result.size() != 1 || bmpCharacter(result[0]) == NoCharacter) {
+                m_limits.note("compose results of more than one code point or outside the BMP", example);
+                return;
+            }
+            // A lookup takes the first record of a pair.
+            if (pairs.insert({first, second}).second)
+                records.push_back({first, second, uint16_t(result[0])});
+        };
+
+        for (const xkb_keysym_t dead : m_deadKeys) {
+            const uint16_t first = m_deadCharacters[dead];
+            if (first == NoCharacter)
+                continue;
+            char name[64];
+            xkb_keysym_get_name(dead, name, sizeof name);
+            for (const auto &[character, keysym] : m_layoutCharacters) {
+                const std::vector<uint32_t> result = composed(state, {dead, keysym});
+                // Without a record the dead key's own character is typed.
+                if (result.empty() || (result.size() == 1 && result[0] == first))
+                    continue;
+                add(first, character, result, std::string(name) + " + U+" + hex(character));
+            }
+            for (const xkb_keysym_t other : m_deadKeys) {
+                bool pending = false;
+                composed(state, {dead, other}, &pending);
+                if (pending)
+                    m_limits.note("chained dead keys", std::string(name) + " + another dead key");
+            }
+        }
+
+        if (m_hasComposeKey) {
+            for (const auto &[first, firstKeysym] : m_layoutCharacters) {
+                bool pending = false;
+                composed(state, {XKB_KEY_Multi_key, firstKeysym}, &pending);
+                if (!pending)
+                    continue;
+                for (const auto &[second, secondKeysym] : m_layoutCharacters) {
+                    const std::vector<uint32_t> result =
+                        composed(state, {XKB_KEY_Multi_key, firstKeysym, secondKeysym});
+                    if (!result.empty())
+                        add(first, second, result, "compose U+" + hex(first) + " U+" + hex(second));
+                }
+            }
+        }
+        return records;
+    }
+
+    static std::string hex(uint16_t character)
+    {
+        std::ostringstream out;
+        out << std::hex << std::uppercase;
+        out.width(4);
+        out.fill('0');
+        out << character;
+        return out.str();
+    }
+
+    xkb_context *m_context;
+    xkb_keymap *m_keymap;
+    xkb_mod_mask_t m_shift = 0;
+    xkb_mod_mask_t m_lock = 0;
+    xkb_mod_mask_t m_numLock = 0;
+    xkb_mod_mask_t m_levelThree = 0;
+
+    std::vector<KeymapEntry> m_records;
+    std::set<xkb_keysym_t> m_deadKeys;                  // in keysym order: the compose records' order
+    std::map<xkb_keysym_t, uint16_t> m_deadCharacters;  // each dead key's character, once found
+    std::map<uint16_t, xkb_keysym_t> m_layoutCharacters;  // what some level types, by character
+    bool m_hasComposeKey = false;
+    ComposeTable m_composeTable;
+    ComposeState m_composeState;
+    bool m_composeWarned = false;
+    Limits m_limits;
+};
+
+} // namespace
+
+std::optional<ConvertedKeymap> convertXkbLayout(const XkbLayoutNames &names)
+{
+    // The names come from the command line only, never from XKB_DEFAULT_*, and
+    // the data from the system only, never from a folder the environment adds.
+    const auto flags = xkb_context_flags(XKB_CONTEXT_NO_ENVIRONMENT_NAMES | XKB_CONTEXT_NO_DEFAULT_INCLUDES);
+    const Context context(xkb_context_new(flags));
+    if (!context || !xkb_context_include_path_append(context.get(), VESK_XKB_DATA_DIR)) {
+        std::cerr << "vmaptool: cannot set up libxkbcommon with the XKB data in " VESK_XKB_DATA_DIR "\n";
+        return std::nullopt;
+    }
+    const xkb_rule_names ruleNames{names.rules.c_str(), names.model.c_str(), names.layout.c_str(),
+                                   names.variant.c_str(), names.options.c_str()};
+    const Keymap keymap(xkb_keymap_new_from_names(context.get(), &ruleNames, XKB_KEYMAP_COMPILE_NO_FLAGS));
+    if (!keymap) {
+        std::cerr << "vmaptool: libxkbcommon cannot compile layout '" << names.layout << "' variant '"
+                  << names.variant << "' options '" << names.options << "' (model " << names.model << ", rules "
+                  << names.rules << ")\n";
+        return std::nullopt;
+    }
+    return Converter(context.get(), keymap.get()).convert();
+}
+
+std::string conversionSummary(const ConvertedKeymap &converted)
+{
+    std::string line = std::to_string(converted.keymap.size()) + " records, " +
+                       std::to_string(converted.composeTable.size()) + " compose records";
+    if (converted.limits.empty())
+        return line + "; everything expressed";
+    line += "; not expressible: ";
+    for (size_t i = 0; i < converted.limits.size(); ++i)
+        line += (i ? "; " : "") + converted.limits[i];
+    return line;
+}
