@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
-# assemble-initramfs.sh <output.cpio> <kernel-dir> <init> <driver> <keyview> <plugin-dir>
+# assemble-initramfs.sh <output.cpio> <kernel-dir> <init> <driver> <keyview> <plugin-dir> [<keymap.vmap>...]
 # Builds the guest's root file system as an uncompressed newc archive (the
 # kernel unpacks it faster than a compressed one under emulation): busybox,
 # the init script, the input modules from <kernel-dir> (see prepare-kernel.sh),
 # the driver, keyview and every plugin module under <plugin-dir>, each ELF file
-# with its libraries and the dynamic loader. Programs and libraries keep their
+# with its libraries and the dynamic loader, and the keymap files the cases name. Programs and libraries keep their
 # absolute host paths, so run paths and the plugin directory fixed at build
 # time resolve in the guest as they do here.
 set -euo pipefail
 
-if [ $# -ne 6 ]; then
-    echo "usage: assemble-initramfs.sh <output.cpio> <kernel-dir> <init> <driver> <keyview> <plugin-dir>" >&2
+if [ $# -lt 6 ]; then
+    echo "usage: assemble-initramfs.sh <output.cpio> <kernel-dir> <init> <driver> <keyview> <plugin-dir> [<keymap.vmap>...]" >&2
     exit 2
 fi
 output=$1 kernel_dir=$2 init=$3 driver=$4 keyview=$5 plugin_dir=$6
+shift 6
+keymaps=("$@")
 
-for file in "$kernel_dir/evdev.ko" "$kernel_dir/uinput.ko" "$init" "$driver" "$keyview"; do
+for file in "$kernel_dir/evdev.ko" "$kernel_dir/uinput.ko" "$init" "$driver" "$keyview" ${keymaps[@]+"${keymaps[@]}"}; do
     if [ ! -f "$file" ]; then
         echo "assemble-initramfs: missing $file" >&2
         exit 1
@@ -73,6 +75,11 @@ if [ "$modules" -eq 0 ]; then
     echo "assemble-initramfs: no plugin module under $plugin_dir" >&2
     exit 1
 fi
+
+# Keymaps at their host paths: keymap=NAME finds them where the build put them.
+for keymap in ${keymaps[@]+"${keymaps[@]}"}; do
+    copy_file "$(readlink -f "$keymap")"
+done
 
 cat >"$stage/etc/vesk-kernel.conf" <<CONF
 VESK_DRIVER=$driver

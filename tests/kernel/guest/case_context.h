@@ -13,6 +13,7 @@ struct CaseContext {
 // The cases, one function each (case_*.cpp).
 void runDiscoveryCase(CaseContext &context);
 void runTypingCase(CaseContext &context);
+void runGermanKeymapCase(CaseContext &context);
 void runAutorepeatCase(CaseContext &context);
 void runLedCase(CaseContext &context);
 void runLedAtStartCase(CaseContext &context);

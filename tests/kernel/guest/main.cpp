@@ -25,7 +25,8 @@ struct CaseEntry {
 
 constexpr std::array cases{
     CaseEntry{"discovery", runDiscoveryCase},   CaseEntry{"typing", runTypingCase},
-    CaseEntry{"autorepeat", runAutorepeatCase}, CaseEntry{"leds", runLedCase},
+    CaseEntry{"typing-de", runGermanKeymapCase}, CaseEntry{"autorepeat", runAutorepeatCase},
+    CaseEntry{"leds", runLedCase},
     CaseEntry{"leds-at-start", runLedAtStartCase}, CaseEntry{"repeat-options", runRepeatOptionsCase},
     CaseEntry{"grab", runGrabCase},             CaseEntry{"unplug", runUnplugCase},
     CaseEntry{"zap", runZapCase},               CaseEntry{"terminate", runTerminateCase},
