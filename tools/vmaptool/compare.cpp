@@ -253,6 +253,9 @@ private:
                 "level " + std::to_string(theirs.level + 1) + "; the format has four");
         else if (expected.character > 0xffff)
             add(Group::Limit, where, ourText(ours), layoutText, "a character outside the BMP");
+        else if (theirsDead && !hasOwnCharacter(theirs.keysym))
+            add(Group::Limit, where, ourText(ours), layoutText,
+                "a dead key that composes no character of its own, which a dead key record needs");
         else if (capsLock && theirs.capitalisedBeyondLevels)
             add(Group::Limit, where, ourText(ours), layoutText, "a capital on no level of the key");
         else if (capsLock)
@@ -269,6 +272,21 @@ private:
                 add(Group::KeyCodes, where, keyText(ours.key), keyText(expected.key));
         }
         return true;
+    }
+
+    // Whether the dead key pressed twice, or followed by space, composes one
+    // BMP character: the character a dead key record starts its sequences with.
+    bool hasOwnCharacter(xkb_keysym_t dead) const
+    {
+        if (!m_layout.canCompose())
+            return true;
+        for (const xkb_keysym_t second : {dead, xkb_keysym_t(XKB_KEY_space)}) {
+            const XkbComposeResult composed = m_layout.compose({dead, second});
+            if (composed.status == XkbComposeResult::Status::Composed && composed.characters.size() == 1
+                && composed.characters[0] <= 0xffff)
+                return true;
+        }
+        return false;
     }
 
     // Control and Alt on a letter key: the key code, which shortcuts match.

@@ -289,6 +289,10 @@ private:
             KeymapEntry record = levelRecord(keycode, plain, 0);
             record.key |= Vt::KeypadModifier;
             m_records.push_back(record);
+            // Shift with Num Lock on navigates, as without Num Lock; the
+            // Keypad flag keeps the translator navigating with Num Lock off.
+            if (const std::optional<uint32_t> navigation = namedFrameworkKey(levels.plain[1]))
+                m_records.push_back({keycode, NoCharacter, *navigation | Vt::KeypadModifier, ModShiftBit, 0, 0});
             return;
         }
 
@@ -331,7 +335,22 @@ private:
                                      uint8_t(capsPair[0] ? Letter : 0), 0});
             }
         }
+        else if (xkb_keysym_to_upper(plain) != xkb_keysym_to_lower(plain)) {
+            // A cased character that is no letter of the built-in keymap (ß):
+            // Shift with Control or Alt types the Shift level, not the plain one.
+            addShiftedShortcuts(records[1]);
+        }
         addFunctionKeyLevels(keycode, plain);
+    }
+
+    void addShiftedShortcuts(const KeymapEntry &shifted)
+    {
+        for (const uint8_t withShift : {ModShiftBit | ModControlBit, ModShiftBit | ModAltBit,
+                                        ModShiftBit | ModControlBit | ModAltBit}) {
+            KeymapEntry record = shifted;
+            record.modifiers = uint8_t(withShift);
+            m_records.push_back(record);
+        }
     }
 
     // Shift and Control on F1 to F12 post F13 to F35, as in the built-in keymap.
