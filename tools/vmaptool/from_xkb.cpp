@@ -289,10 +289,11 @@ private:
             KeymapEntry record = levelRecord(keycode, plain, 0);
             record.key |= Vt::KeypadModifier;
             m_records.push_back(record);
-            // Shift with Num Lock on navigates, as without Num Lock; the
-            // Keypad flag keeps the translator navigating with Num Lock off.
+            // Shift with Num Lock on navigates, as without Num Lock. The record
+            // brings its flags: Keypad keeps the translator navigating with Num Lock off.
             if (const std::optional<uint32_t> navigation = namedFrameworkKey(levels.plain[1]))
-                m_records.push_back({keycode, NoCharacter, *navigation | Vt::KeypadModifier, ModShiftBit, 0, 0});
+                m_records.push_back({keycode, NoCharacter, *navigation | Vt::KeypadModifier | Vt::ShiftModifier,
+                                     ModShiftBit, 0, 0});
             return;
         }
 
