@@ -236,6 +236,9 @@ private:
 
         // A dead key of ours posts nothing on its press, as the layout's does; its record names which one it is.
         const uint32_t ourDeadKey = ours.deadKey ? m_ours.recordKey(keycode, bits, capsLock) : 0;
+        // Our compose key, like a dead key, posts nothing on its press.
+        if (theirs.keysym == XKB_KEY_Multi_key && m_ours.recordKey(keycode, bits, capsLock) == Vt::Key_Multi_key)
+            return false;
         const bool same = theirsDead ? ours.deadKey && ourDeadKey == expected.key
                                      : ours.posted && ours.character == expected.character && ours.key == expected.key;
         if (same)
@@ -295,7 +298,10 @@ private:
         const XkbKeyResult theirs = m_layout.lookup(keycode, bits, false);
         const OurResult ours = m_ours.press(keycode, bits, false);
         const uint32_t expected = frameworkKeyOf(theirs.keysym).key;
-        if (!ours.posted || ours.key != expected)
+        if (ours.posted && ours.key != expected && ours.key >= 'A' && ours.key <= 'Z')
+            add(Group::Limit, combination(keycode, bits, false), keyText(ours.key), keyText(expected),
+                "shortcuts post a Latin capital, as the built-in keymap's do");
+        else if (!ours.posted || ours.key != expected)
             add(Group::KeyCodes, combination(keycode, bits, false), ours.posted ? keyText(ours.key) : "nothing posted",
                 keyText(expected));
     }

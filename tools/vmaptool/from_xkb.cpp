@@ -294,6 +294,12 @@ private:
             if (const std::optional<uint32_t> navigation = namedFrameworkKey(levels.plain[1]))
                 m_records.push_back({keycode, NoCharacter, *navigation | Vt::KeypadModifier | Vt::ShiftModifier,
                                      ModShiftBit, 0, 0});
+            // AltGr levels of their own (bépo's arrows, a decimal comma).
+            for (const int level : {2, 3}) {
+                const xkb_keysym_t keysym = levels.plain[size_t(level)];
+                if (keysym != plain && keysym != levels.plain[1] && !namedFrameworkKey(keysym))
+                    m_records.push_back(levelRecord(keycode, keysym, levelModifiers[level]));
+            }
             return;
         }
 
