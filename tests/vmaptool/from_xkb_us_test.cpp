@@ -74,6 +74,12 @@ const KnownDifference knownDifferences[] = {
      [](const Case &c) { return (c.keycode == KEY_ENTER && c.modifiers & ModAltBit) || c.keycode == KEY_SYSRQ; }},
     {"XKB's us gives Cancel on Stop and Play on Play/Pause",
      [](const Case &c) { return c.keycode == KEY_STOP || c.keycode == KEY_PLAYPAUSE; }},
+    {"Shift on the keypad with Num Lock on navigates in XKB; the built-in tables type the digit",
+     [](const Case &c) {
+         return c.modifiers == ModShiftBit && c.locks[Lock::Num] &&
+                isOneOf(c.keycode, {KEY_KP7, KEY_KP8, KEY_KP9, KEY_KP4, KEY_KP5, KEY_KP6, KEY_KP1, KEY_KP2, KEY_KP3,
+                                    KEY_KP0, KEY_KPDOT});
+     }},
     {"keys the built-in tables leave out (keypad =, ±, parentheses, the level-three key)",
      [](const Case &c) { return !builtinHasKey(c.keycode); }},
 };

@@ -25,8 +25,8 @@ using Failure = std::pair<Group, std::string>;  // the group and where
 // Where the built-in US tables type otherwise than XKB's us (rules evdev,
 // model pc105): Shift on the keypad with Num Lock on types the digit
 // (XKB navigates), the 102nd key has no Shift+AltGr record (XKB: ¦), SysRq
-// posts Control+\, the right Alt is AltGr, and three media keys have other
-// framework codes than XKB's keysyms (Cancel, Play, Pause, Close).
+// posts Control+\, the right Alt is AltGr, and two media keys have other
+// framework codes than XKB's keysyms (Cancel, Play, Pause).
 std::set<Failure> builtinUsDifferences()
 {
     std::set<Failure> expected;
@@ -39,7 +39,7 @@ std::set<Failure> builtinUsDifferences()
     expected.insert({Group::KeyCodes, "KEY_102ND Shift+AltGr"});
     expected.insert({Group::Characters, "KEY_SYSRQ"});
     expected.insert({Group::KeyCodes, "KEY_SYSRQ"});
-    for (const char *key : {"KEY_RIGHTALT", "KEY_STOP", "KEY_PLAYPAUSE", "KEY_PLAYPAUSE Shift", "KEY_EXIT"})
+    for (const char *key : {"KEY_RIGHTALT", "KEY_STOP", "KEY_PLAYPAUSE", "KEY_PLAYPAUSE Shift"})
         expected.insert({Group::KeyCodes, key});
     return expected;
 }

@@ -236,6 +236,9 @@ private:
 
         // A dead key of ours posts nothing on its press, as the layout's does; its record names which one it is.
         const uint32_t ourDeadKey = ours.deadKey ? m_ours.recordKey(keycode, bits, capsLock) : 0;
+        // Our compose key, like a dead key, posts nothing on its press.
+        if (theirs.keysym == XKB_KEY_Multi_key && m_ours.recordKey(keycode, bits, capsLock) == Vt::Key_Multi_key)
+            return false;
         const bool same = theirsDead ? ours.deadKey && ourDeadKey == expected.key
                                      : ours.posted && ours.character == expected.character && ours.key == expected.key;
         if (same)
@@ -253,6 +256,9 @@ private:
                 "level " + std::to_string(theirs.level + 1) + "; the format has four");
         else if (expected.character > 0xffff)
             add(Group::Limit, where, ourText(ours), layoutText, "a character outside the BMP");
+        else if (theirsDead && !hasOwnCharacter(theirs.keysym))
+            add(Group::Limit, where, ourText(ours), layoutText,
+                "a dead key that composes no character of its own, which a dead key record needs");
         else if (capsLock && theirs.capitalisedBeyondLevels)
             add(Group::Limit, where, ourText(ours), layoutText, "a capital on no level of the key");
         else if (capsLock)
@@ -271,13 +277,31 @@ private:
         return true;
     }
 
+    // Whether the dead key pressed twice, or followed by space, composes one
+    // BMP character: the character a dead key record starts its sequences with.
+    bool hasOwnCharacter(xkb_keysym_t dead) const
+    {
+        if (!m_layout.canCompose())
+            return true;
+        for (const xkb_keysym_t second : {dead, xkb_keysym_t(XKB_KEY_space)}) {
+            const XkbComposeResult composed = m_layout.compose({dead, second});
+            if (composed.status == XkbComposeResult::Status::Composed && composed.characters.size() == 1
+                && composed.characters[0] <= 0xffff)
+                return true;
+        }
+        return false;
+    }
+
     // Control and Alt on a letter key: the key code, which shortcuts match.
     void compareShortcut(uint16_t keycode, uint8_t bits)
     {
         const XkbKeyResult theirs = m_layout.lookup(keycode, bits, false);
         const OurResult ours = m_ours.press(keycode, bits, false);
         const uint32_t expected = frameworkKeyOf(theirs.keysym).key;
-        if (!ours.posted || ours.key != expected)
+        if (ours.posted && ours.key != expected && ours.key >= 'A' && ours.key <= 'Z')
+            add(Group::Limit, combination(keycode, bits, false), keyText(ours.key), keyText(expected),
+                "shortcuts post a Latin capital, as the built-in keymap's do");
+        else if (!ours.posted || ours.key != expected)
             add(Group::KeyCodes, combination(keycode, bits, false), ours.posted ? keyText(ours.key) : "nothing posted",
                 keyText(expected));
     }

@@ -13,9 +13,9 @@
 #include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon.h>
 
-#include "from_xkb_keysyms.h"
 #include "vlinuxkeynames.h"
 #include "vnamespace.h"
+#include "xkbframeworkkeys.h"
 
 using namespace VKeymap;
 
@@ -172,7 +172,7 @@ private:
 
     uint16_t characterOf(xkb_keysym_t keysym, uint16_t keycode)
     {
-        if (frameworkKeyOfKeysym(keysym))
+        if (namedFrameworkKey(keysym))
             return NoCharacter;
         const uint32_t codePoint = xkb_keysym_to_utf32(keysym);
         if (codePoint > 0xffff)
@@ -183,8 +183,9 @@ private:
     // Letters post their capital as the key code, as the built-in keymap does.
     uint32_t keyOf(xkb_keysym_t keysym, uint16_t character) const
     {
-        if (const std::optional<uint32_t> key = frameworkKeyOfKeysym(keysym))
-            return *key;
+        if (const std::optional<uint32_t> key = namedFrameworkKey(keysym))
+            // Shift+Tab is written as Tab: the translator itself makes Backtab of it.
+            return *key == Vt::Key_Backtab ? uint32_t(Vt::Key_Tab) : *key;
         if (character == NoCharacter)
             return Vt::Key_unknown;
         const uint16_t upper = bmpCharacter(xkb_keysym_to_utf32(xkb_keysym_to_upper(keysym)));
@@ -198,7 +199,7 @@ private:
     {
         if (isDeadKey(keysym)) {
             m_deadKeys.insert(keysym);
-            const uint32_t key = frameworkKeyOfKeysym(keysym).value_or(Vt::Key_unknown);
+            const uint32_t key = namedFrameworkKey(keysym).value_or(Vt::Key_unknown);
             return {keycode, deadKeyCharacter(keysym), key, modifiers, DeadKey, 0};
         }
         if (keysym == XKB_KEY_Multi_key)
@@ -265,7 +266,7 @@ private:
         const xkb_keysym_t plain = levels.plain[0];
         if (plain == XKB_KEY_NoSymbol)
             return;
-        const uint32_t plainKey = frameworkKeyOfKeysym(plain).value_or(0);
+        const uint32_t plainKey = namedFrameworkKey(plain).value_or(0);
 
         // Modifier and lock keys: the plain record only, as in the built-in keymap.
         static constexpr std::pair<uint32_t, uint8_t> modifierKeys[] = {
@@ -288,6 +289,17 @@ private:
             KeymapEntry record = levelRecord(keycode, plain, 0);
             record.key |= Vt::KeypadModifier;
             m_records.push_back(record);
+            // Shift with Num Lock on navigates, as without Num Lock. The record
+            // brings its flags: Keypad keeps the translator navigating with Num Lock off.
+            if (const std::optional<uint32_t> navigation = namedFrameworkKey(levels.plain[1]))
+                m_records.push_back({keycode, NoCharacter, *navigation | Vt::KeypadModifier | Vt::ShiftModifier,
+                                     ModShiftBit, 0, 0});
+            // AltGr levels of their own (bépo's arrows, a decimal comma).
+            for (const int level : {2, 3}) {
+                const xkb_keysym_t keysym = levels.plain[size_t(level)];
+                if (keysym != plain && keysym != levels.plain[1] && !namedFrameworkKey(keysym))
+                    m_records.push_back(levelRecord(keycode, keysym, levelModifiers[level]));
+            }
             return;
         }
 
@@ -330,7 +342,22 @@ private:
                                      uint8_t(capsPair[0] ? Letter : 0), 0});
             }
         }
+        else if (xkb_keysym_to_upper(plain) != xkb_keysym_to_lower(plain)) {
+            // A cased character that is no letter of the built-in keymap (ß):
+            // Shift with Control or Alt types the Shift level, not the plain one.
+            addShiftedShortcuts(records[1]);
+        }
         addFunctionKeyLevels(keycode, plain);
+    }
+
+    void addShiftedShortcuts(const KeymapEntry &shifted)
+    {
+        for (const uint8_t withShift : {ModShiftBit | ModControlBit, ModShiftBit | ModAltBit,
+                                        ModShiftBit | ModControlBit | ModAltBit}) {
+            KeymapEntry record = shifted;
+            record.modifiers = uint8_t(withShift);
+            m_records.push_back(record);
+        }
     }
 
     // Shift and Control on F1 to F12 post F13 to F35, as in the built-in keymap.

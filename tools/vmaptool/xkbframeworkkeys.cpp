@@ -11,8 +11,9 @@ struct KeysymKey {
     uint32_t key;
 };
 
-// Keysyms that have a framework code of their own. The F keys and the dead
-// keys follow a rule and are not listed.
+// Keysyms that have a framework code of their own, one row each, searched
+// linearly (once per key level). The F keys and the dead keys follow a rule
+// and are not listed.
 constexpr KeysymKey keysymKeys[] = {
     {XKB_KEY_Escape, Vt::Key_Escape},
     {XKB_KEY_Tab, Vt::Key_Tab},
@@ -49,6 +50,8 @@ constexpr KeysymKey keysymKeys[] = {
     {XKB_KEY_Control_R, Vt::Key_Control},
     {XKB_KEY_Alt_L, Vt::Key_Alt},
     {XKB_KEY_Alt_R, Vt::Key_Alt},
+    {XKB_KEY_Meta_L, Vt::Key_Alt},
+    {XKB_KEY_Meta_R, Vt::Key_Alt},
     {XKB_KEY_ISO_Level3_Shift, Vt::Key_AltGr},
     {XKB_KEY_Caps_Lock, Vt::Key_CapsLock},
     {XKB_KEY_Num_Lock, Vt::Key_NumLock},
@@ -67,6 +70,8 @@ constexpr KeysymKey keysymKeys[] = {
     {XKB_KEY_XF86AudioForward, Vt::Key_AudioForward},
     {XKB_KEY_XF86AudioMicMute, Vt::Key_MicMute},
     {XKB_KEY_XF86Calendar, Vt::Key_Calendar},
+    // The built-in keymap's Exit key is the one XKB calls Close.
+    {XKB_KEY_XF86Close, Vt::Key_Exit},
     {XKB_KEY_XF86Red, Vt::Key_Red},
     {XKB_KEY_XF86Green, Vt::Key_Green},
     {XKB_KEY_XF86Yellow, Vt::Key_Yellow},
@@ -83,17 +88,24 @@ constexpr xkb_keysym_t modifierKeysyms[] = {
 
 } // namespace
 
-FrameworkKey frameworkKeyOf(xkb_keysym_t keysym)
+std::optional<uint32_t> namedFrameworkKey(xkb_keysym_t keysym)
 {
     for (const KeysymKey &entry : keysymKeys) {
         if (entry.keysym == keysym)
-            return {entry.key, 0};
+            return entry.key;
     }
     if (keysym >= XKB_KEY_F1 && keysym <= XKB_KEY_F35)
-        return {Vt::Key_F1 + (keysym - XKB_KEY_F1), 0};
+        return Vt::Key_F1 + (keysym - XKB_KEY_F1);
     // The dead keysyms and the framework's dead keys are numbered alike.
     if (keysym >= XKB_KEY_dead_grave && keysym <= XKB_KEY_dead_greek)
-        return {Vt::Key_Dead_Grave + (keysym - XKB_KEY_dead_grave), 0};
+        return Vt::Key_Dead_Grave + (keysym - XKB_KEY_dead_grave);
+    return std::nullopt;
+}
+
+FrameworkKey frameworkKeyOf(xkb_keysym_t keysym)
+{
+    if (const std::optional<uint32_t> key = namedFrameworkKey(keysym))
+        return {*key, 0};
     const uint32_t character = xkb_keysym_to_utf32(keysym);
     if (character == 0)
         return {Vt::Key_unknown, 0};
