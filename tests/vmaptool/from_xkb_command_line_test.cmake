@@ -3,19 +3,7 @@
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
-set(failures)
-
-# expect(STATUS STREAM REGEX ARGUMENTS...): vmaptool ARGUMENTS exits with STATUS
-# and prints text matching REGEX on STREAM (stdout or stderr).
-function(expect status stream regex)
-  execute_process(COMMAND ${VMAPTOOL} ${ARGN} RESULT_VARIABLE got OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
-  if(NOT got STREQUAL status OR NOT "${${stream}}" MATCHES "${regex}")
-    list(JOIN ARGN " " arguments)
-    string(APPEND failures "vmaptool ${arguments}: status ${got} (want ${status}), ${stream} does not match"
-                           " '${regex}'?\n  stdout: ${stdout}\n  stderr: ${stderr}\n")
-    set(failures "${failures}" PARENT_SCOPE)
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../../tools/vmaptool/expect_vmaptool.cmake)
 
 expect(0 stdout "from-xkb --layout L " --help)
 expect(2 stderr "^vmaptool: from-xkb needs --layout L and -o OUT.vmap\n" from-xkb --layout de)
@@ -40,6 +28,4 @@ expect(0 stdout "\nkey KEY_Y +'z' +0x0000005a none +Letter " dump ${WORK}/de.vma
 expect(0 stdout "/us.vmap: [0-9]+ records, 0 compose records; everything expressed\n$"
        from-xkb --layout us --model pc104 --rules evdev -o ${WORK}/us.vmap)
 
-if(failures)
-  message(FATAL_ERROR "${failures}")
-endif()
+expect_vmaptool_report()

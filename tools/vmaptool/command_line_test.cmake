@@ -7,19 +7,7 @@ file(MAKE_DIRECTORY ${WORK})
 file(WRITE ${WORK}/keymap.txt "key KEY_A 'a' 0x41 none Letter 0\n")
 file(WRITE ${WORK}/empty.txt "")
 
-set(failures)
-
-# expect(STATUS STREAM REGEX ARGUMENTS...): vmaptool ARGUMENTS exits with STATUS
-# and prints text matching REGEX on STREAM (stdout or stderr).
-function(expect status stream regex)
-  execute_process(COMMAND ${VMAPTOOL} ${ARGN} RESULT_VARIABLE got OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
-  if(NOT got STREQUAL status OR NOT "${${stream}}" MATCHES "${regex}")
-    list(JOIN ARGN " " arguments)
-    string(APPEND failures "vmaptool ${arguments}: status ${got} (want ${status}), ${stream} does not match"
-                           " '${regex}'?\n  stdout: ${stdout}\n  stderr: ${stderr}\n")
-    set(failures "${failures}" PARENT_SCOPE)
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/expect_vmaptool.cmake)
 
 # Usage: --help to stdout, a wrong command line to stderr, with what is wrong.
 expect(0 stdout "Usage: vmaptool COMMAND" --help)
@@ -61,6 +49,4 @@ expect(1 stderr "is not a valid .vmap keymap file" check ${WORK}/keymap.txt)
 expect(1 stderr "cannot compile layout 'no-such-layout'" compare ${WORK}/builtin.vmap --layout no-such-layout)
 expect(1 stdout "^characters \\([0-9]+\\):\n.*\n  KEY_Q: ours 'q', layout 'a'\n" compare ${WORK}/builtin.vmap --layout fr)
 
-if(failures)
-  message(FATAL_ERROR "${failures}")
-endif()
+expect_vmaptool_report()
