@@ -16,6 +16,7 @@
 #include "vlinuxkeynames.h"
 #include "vnamespace.h"
 #include "xkbframeworkkeys.h"
+#include "xkbsystem.h"
 
 using namespace VKeymap;
 
@@ -26,10 +27,8 @@ struct Unref {
     template <typename T>
     void operator()(T *object) const { Release(object); }
 };
-using Context = std::unique_ptr<xkb_context, Unref<xkb_context_unref>>;
 using Keymap = std::unique_ptr<xkb_keymap, Unref<xkb_keymap_unref>>;
 using State = std::unique_ptr<xkb_state, Unref<xkb_state_unref>>;
-using ComposeTable = std::unique_ptr<xkb_compose_table, Unref<xkb_compose_table_unref>>;
 using ComposeState = std::unique_ptr<xkb_compose_state, Unref<xkb_compose_state_unref>>;
 
 // The four levels a record can reach, as modifier bits: plain, Shift, AltGr, Shift+AltGr.
@@ -443,11 +442,7 @@ private:
     {
         if (m_composeState)
             return m_composeState.get();
-        for (const char *locale : {"en_US.UTF-8", "C.UTF-8"}) {
-            m_composeTable.reset(xkb_compose_table_new_from_locale(m_context, locale, XKB_COMPOSE_COMPILE_NO_FLAGS));
-            if (m_composeTable)
-                break;
-        }
+        m_composeTable = newLocaleComposeTable(m_context);
         if (!m_composeTable) {
             if (!m_composeWarned)
                 std::cerr << "vmaptool: no compose table for en_US.UTF-8 or C.UTF-8: dead keys compose nothing\n";
@@ -536,7 +531,7 @@ private:
     std::map<xkb_keysym_t, uint16_t> m_deadCharacters;  // each dead key's character, once found
     std::map<uint16_t, xkb_keysym_t> m_layoutCharacters;  // what some level types, by character
     bool m_hasComposeKey = false;
-    ComposeTable m_composeTable;
+    XkbComposeTablePtr m_composeTable;
     ComposeState m_composeState;
     bool m_composeWarned = false;
     Limits m_limits;
@@ -548,12 +543,9 @@ std::optional<ConvertedKeymap> convertXkbLayout(const XkbLayoutNames &names)
 {
     // The names come from the command line only, never from XKB_DEFAULT_*, and
     // the data from the system only, never from a folder the environment adds.
-    const auto flags = xkb_context_flags(XKB_CONTEXT_NO_ENVIRONMENT_NAMES | XKB_CONTEXT_NO_DEFAULT_INCLUDES);
-    const Context context(xkb_context_new(flags));
-    if (!context || !xkb_context_include_path_append(context.get(), VESK_XKB_DATA_DIR)) {
-        std::cerr << "vmaptool: cannot set up libxkbcommon with the XKB data in " VESK_XKB_DATA_DIR "\n";
+    const XkbContextPtr context = newSystemXkbContext();
+    if (!context)
         return std::nullopt;
-    }
     const xkb_rule_names ruleNames{names.rules.c_str(), names.model.c_str(), names.layout.c_str(),
                                    names.variant.c_str(), names.options.c_str()};
     const Keymap keymap(xkb_keymap_new_from_names(context.get(), &ruleNames, XKB_KEYMAP_COMPILE_NO_FLAGS));

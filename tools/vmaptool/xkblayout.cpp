@@ -46,11 +46,9 @@ xkb_mod_mask_t levelThreeMask(xkb_keymap *keymap)
 std::unique_ptr<XkbLayout> XkbLayout::compile(const XkbNames &names)
 {
     std::unique_ptr<XkbLayout> layout(new XkbLayout);
-    layout->m_context.reset(xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES));
-    if (!layout->m_context) {
-        std::cerr << "vmaptool: libxkbcommon cannot make a context\n";
+    layout->m_context = newSystemXkbContext();
+    if (!layout->m_context)
         return nullptr;
-    }
     const xkb_rule_names rules{"evdev", "pc105", names.layout.c_str(), orNull(names.variant), orNull(names.options)};
     layout->m_keymap.reset(xkb_keymap_new_from_names(layout->m_context.get(), &rules, XKB_KEYMAP_COMPILE_NO_FLAGS));
     if (!layout->m_keymap) {
@@ -72,12 +70,7 @@ std::unique_ptr<XkbLayout> XkbLayout::compile(const XkbNames &names)
     layout->m_num = namedMask(keymap, XKB_MOD_NAME_NUM);
 
     // Dead keys compose as in a UTF-8 locale; C.UTF-8 where en_US.UTF-8 has no table.
-    for (const char *locale : {"en_US.UTF-8", "C.UTF-8"}) {
-        layout->m_compose.reset(
-            xkb_compose_table_new_from_locale(layout->m_context.get(), locale, XKB_COMPOSE_COMPILE_NO_FLAGS));
-        if (layout->m_compose)
-            break;
-    }
+    layout->m_compose = newLocaleComposeTable(layout->m_context.get());
     if (!layout->m_compose)
         std::cerr << "vmaptool: libxkbcommon has no compose table for en_US.UTF-8 or C.UTF-8; dead keys are not compared\n";
     return layout;

@@ -1,6 +1,6 @@
 #pragma once
 // XkbLayout: one XKB layout compiled by libxkbcommon from the system's XKB data
-// (rules evdev, model pc105, nothing taken from the environment), asked what a
+// (rules evdev, model pc105, nothing taken from the environment: xkbsystem.h), asked what a
 // key gives under a combination of the keymap's modifier bits, and the
 // compose table of the locale for its dead keys.
 
@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "xkbsystem.h"
 
 struct XkbNames {
     std::string layout;
@@ -58,18 +60,16 @@ public:
     static bool isDeadKeysym(xkb_keysym_t keysym);
 
 private:
-    struct ContextFree { void operator()(xkb_context *c) const { xkb_context_unref(c); } };
     struct KeymapFree { void operator()(xkb_keymap *k) const { xkb_keymap_unref(k); } };
     struct StateFree { void operator()(xkb_state *s) const { xkb_state_unref(s); } };
-    struct ComposeTableFree { void operator()(xkb_compose_table *t) const { xkb_compose_table_unref(t); } };
     struct ComposeStateFree { void operator()(xkb_compose_state *s) const { xkb_compose_state_unref(s); } };
 
     XkbLayout() = default;
     xkb_mod_mask_t maskOf(uint8_t modifierBits) const;
 
-    std::unique_ptr<xkb_context, ContextFree> m_context;
+    XkbContextPtr m_context;
     std::unique_ptr<xkb_keymap, KeymapFree> m_keymap;
     std::unique_ptr<xkb_state, StateFree> m_state;  // reused: every lookup sets the whole mask
-    std::unique_ptr<xkb_compose_table, ComposeTableFree> m_compose;
+    XkbComposeTablePtr m_compose;
     xkb_mod_mask_t m_shift = 0, m_altGr = 0, m_control = 0, m_alt = 0, m_caps = 0, m_num = 0;
 };
