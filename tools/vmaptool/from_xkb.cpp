@@ -22,15 +22,6 @@ using namespace VKeymap;
 
 namespace {
 
-template <auto Release>
-struct Unref {
-    template <typename T>
-    void operator()(T *object) const { Release(object); }
-};
-using Keymap = std::unique_ptr<xkb_keymap, Unref<xkb_keymap_unref>>;
-using State = std::unique_ptr<xkb_state, Unref<xkb_state_unref>>;
-using ComposeState = std::unique_ptr<xkb_compose_state, Unref<xkb_compose_state_unref>>;
-
 // The four levels a record can reach, as modifier bits: plain, Shift, AltGr, Shift+AltGr.
 constexpr uint8_t levelModifiers[4] = {0, ModShiftBit, ModAltGrBit, ModShiftBit | ModAltGrBit};
 constexpr uint8_t ControlAndAlt = ModControlBit | ModAltBit;
@@ -142,7 +133,7 @@ private:
             if (xkb_keymap_key_get_syms_by_level(m_keymap, xkbKeycode(keycode), 0, 0, &syms) != 1 ||
                 syms[0] != XKB_KEY_ISO_Level3_Shift)
                 continue;
-            const State scratch(xkb_state_new(m_keymap));
+            const XkbStatePtr scratch(xkb_state_new(m_keymap));
             if (!scratch)
                 break;
             xkb_state_update_key(scratch.get(), xkbKeycode(keycode), XKB_KEY_DOWN);
@@ -155,7 +146,7 @@ private:
     Levels levelsOf(uint16_t keycode) const
     {
         Levels levels;
-        const State state(xkb_state_new(m_keymap));
+        const XkbStatePtr state(xkb_state_new(m_keymap));
         if (!state)
             return levels;
         for (int level = 0; level < 4; ++level) {
@@ -532,7 +523,7 @@ private:
     std::map<uint16_t, xkb_keysym_t> m_layoutCharacters;  // what some level types, by character
     bool m_hasComposeKey = false;
     XkbComposeTablePtr m_composeTable;
-    ComposeState m_composeState;
+    XkbComposeStatePtr m_composeState;
     bool m_composeWarned = false;
     Limits m_limits;
 };
@@ -548,7 +539,7 @@ std::optional<ConvertedKeymap> convertXkbLayout(const XkbLayoutNames &names)
         return std::nullopt;
     const xkb_rule_names ruleNames{names.rules.c_str(), names.model.c_str(), names.layout.c_str(),
                                    names.variant.c_str(), names.options.c_str()};
-    const Keymap keymap(xkb_keymap_new_from_names(context.get(), &ruleNames, XKB_KEYMAP_COMPILE_NO_FLAGS));
+    const XkbKeymapPtr keymap(xkb_keymap_new_from_names(context.get(), &ruleNames, XKB_KEYMAP_COMPILE_NO_FLAGS));
     if (!keymap) {
         std::cerr << "vmaptool: libxkbcommon cannot compile layout '" << names.layout << "' variant '"
                   << names.variant << "' options '" << names.options << "' (model " << names.model << ", rules "

@@ -127,7 +127,7 @@ XkbComposeResult XkbLayout::compose(const std::vector<xkb_keysym_t> &keysyms) co
     XkbComposeResult result;
     if (!m_compose)
         return result;
-    const std::unique_ptr<xkb_compose_state, ComposeStateFree> state(
+    const XkbComposeStatePtr state(
         xkb_compose_state_new(m_compose.get(), XKB_COMPOSE_STATE_NO_FLAGS));
     if (!state)
         return result;

@@ -60,16 +60,12 @@ public:
     static bool isDeadKeysym(xkb_keysym_t keysym);
 
 private:
-    struct KeymapFree { void operator()(xkb_keymap *k) const { xkb_keymap_unref(k); } };
-    struct StateFree { void operator()(xkb_state *s) const { xkb_state_unref(s); } };
-    struct ComposeStateFree { void operator()(xkb_compose_state *s) const { xkb_compose_state_unref(s); } };
-
     XkbLayout() = default;
     xkb_mod_mask_t maskOf(uint8_t modifierBits) const;
 
     XkbContextPtr m_context;
-    std::unique_ptr<xkb_keymap, KeymapFree> m_keymap;
-    std::unique_ptr<xkb_state, StateFree> m_state;  // reused: every lookup sets the whole mask
+    XkbKeymapPtr m_keymap;
+    XkbStatePtr m_state;  // reused: every lookup sets the whole mask
     XkbComposeTablePtr m_compose;
     xkb_mod_mask_t m_shift = 0, m_altGr = 0, m_control = 0, m_alt = 0, m_caps = 0, m_num = 0;
 };

@@ -8,14 +8,17 @@
 
 #include <memory>
 
-struct XkbContextUnref {
-    void operator()(xkb_context *context) const { xkb_context_unref(context); }
+// Owners of libxkbcommon's objects, each released by its own unref function.
+template <auto Release>
+struct XkbUnref {
+    template <typename T>
+    void operator()(T *object) const { Release(object); }
 };
-struct XkbComposeTableUnref {
-    void operator()(xkb_compose_table *table) const { xkb_compose_table_unref(table); }
-};
-using XkbContextPtr = std::unique_ptr<xkb_context, XkbContextUnref>;
-using XkbComposeTablePtr = std::unique_ptr<xkb_compose_table, XkbComposeTableUnref>;
+using XkbContextPtr = std::unique_ptr<xkb_context, XkbUnref<xkb_context_unref>>;
+using XkbKeymapPtr = std::unique_ptr<xkb_keymap, XkbUnref<xkb_keymap_unref>>;
+using XkbStatePtr = std::unique_ptr<xkb_state, XkbUnref<xkb_state_unref>>;
+using XkbComposeTablePtr = std::unique_ptr<xkb_compose_table, XkbUnref<xkb_compose_table_unref>>;
+using XkbComposeStatePtr = std::unique_ptr<xkb_compose_state, XkbUnref<xkb_compose_state_unref>>;
 
 // Null, after saying why on stderr, when libxkbcommon cannot be set up.
 XkbContextPtr newSystemXkbContext();
