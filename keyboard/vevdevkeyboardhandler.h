@@ -39,9 +39,6 @@ public:
     bool loadKeymapFile(const VString &path);
     void switchLed(int led, bool on);
     void toggleLanguageLock();
-    // Temporary stand-ins, replaced by the handler's own on merge.
-    void releaseHeldKeys() {}
-    void finishDevice() {}
 
     // The slot of the read notifier.
     void readEvents();
