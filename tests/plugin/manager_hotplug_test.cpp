@@ -96,12 +96,12 @@ TEST_F(ManagerHotplug, HandlersGetTheOptionsBesideHotplug)
 
 struct UnplugCase {
     const char *name;
-    EmulatedDevice::HeldKeys heldKeys;  // whether the reader still gets the kernel's releases
+    void (EmulatedDevice::*unplug)();  // whether the reader still gets the kernel's releases
 };
 
 const UnplugCase unplugCases[] = {
-    {"kernel_releases_read", EmulatedDevice::HeldKeys::Released},
-    {"kernel_releases_lost", EmulatedDevice::HeldKeys::Lost},
+    {"kernel_releases_read", &EmulatedDevice::unplug},
+    {"kernel_releases_lost", &EmulatedDevice::unplugLosingQueue},
 };
 
 class ManagerHotplugUnplug : public ManagerHotplug, public ::testing::WithParamInterface<UnplugCase> {};
@@ -116,7 +116,7 @@ TEST_P(ManagerHotplugUnplug, ShiftHeldIsReleasedOnceBeforeTheCountDrops)
     ASSERT_TRUE(EmulatedDevice::waitFor([&] { return !receiver.keyEvents().empty(); }));
     EXPECT_EQ(told(), (std::vector<std::string>{"count 1", "press Shift"}));
 
-    keyboard.unplug(GetParam().heldKeys);
+    (keyboard.*GetParam().unplug)();
     testbed.removeNode("input/event1");
     ASSERT_TRUE(EmulatedDevice::waitFor([&] { return handler.isNull(); }));
     EXPECT_EQ(manager.keyboard(e1), nullptr);
