@@ -744,6 +744,14 @@ void EmulatedTestbed::touchNode(std::string_view name)
         throw std::runtime_error("utimensat " + path + ": " + std::strerror(errno));
 }
 
+EmulatedDevice &EmulatedTestbed::plugInDevice(std::string_view name, const EmulatedDeviceDescription &description)
+{
+    EmulatedDevice &device = addDevice(name, description);
+    removeNode(name);
+    restoreNode(name);
+    return device;
+}
+
 void EmulatedTestbed::makeUnopenable(std::string_view name)
 {
     // Under the testbed root the node is a pty link; a socket in its place cannot be opened.

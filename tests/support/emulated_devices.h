@@ -217,6 +217,13 @@ public:
     // Changes the times of /dev/<name> itself (IN_ATTRIB), as udev setting a
     // node's owner and mode does.
     void touchNode(std::string_view name);
+    // addDevice for another process that watches /dev (keyview as a child):
+    // umockdev makes the node before it answers the node's ioctls, so a
+    // process probing the node at once could find no capabilities. The node
+    // is taken away and put back once the device answers, and the watcher's
+    // last word on it is an IN_CREATE of a ready device.
+    EmulatedDevice &plugInDevice(std::string_view name,
+                                 const EmulatedDeviceDescription &description = EmulatedDeviceDescription::keyboard());
 
     void *testbed() const { return m_testbed; }  // UMockdevTestbed
 
