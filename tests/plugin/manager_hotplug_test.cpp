@@ -141,6 +141,16 @@ TEST_F(ManagerHotplug, SamePathPluggedInAgainGetsAFreshHandler)
     EXPECT_EQ(told(), (std::vector<std::string>{"count 1", "count 0", "count 1", "press b"}));
 }
 
+TEST_F(ManagerHotplug, TheVariableCanAskForHotplug)
+{
+    const ScopedEnvironment variable{"VESK_NYX_EVDEV_KEYBOARD_PARAMETERS", "hotplug"};
+    VEvdevKeyboardManager manager{VString()};
+    ASSERT_NE(discoveryOf(manager), nullptr);
+    EXPECT_STREQ(discoveryOf(manager)->metaObject()->className, "VDeviceDiscoveryHotplug");
+    testbed.addDevice("input/event1");
+    EXPECT_TRUE(waitUntilAttached(manager, e1));
+}
+
 TEST_F(ManagerHotplug, DevicePathsMakeHotplugIgnored)
 {
     testbed.addDevice("input/event1");
