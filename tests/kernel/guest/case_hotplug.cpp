@@ -25,8 +25,9 @@ void runHotplugCase(CaseContext &context)
     PluggedKeyboard first = plugInAndType(context, *keyview, "vesk hotplug keyboard", 'q', 1);
     if (!first.device)
         return;
-    report.note("plugged in: attached after " + millisecondsText(first.toAttached) + ", first key after " +
-                millisecondsText(first.toFirstKey) + " from creating the device");
+    report.note("plugged in: from creating the device, its node after " + millisecondsText(first.toNode) +
+                ", attached after " + millisecondsText(first.toAttached) + ", first key after " +
+                millisecondsText(first.toFirstKey));
     const std::string firstNode = first.device->node();
     unplugWithShiftHeld(context, *keyview, *first.device, false, 0);
 

@@ -57,7 +57,7 @@ void runHotplugCyclesCase(CaseContext &context)
         return;
 
     Resources afterFirst;
-    std::vector<std::chrono::microseconds> toAttached, toFirstKey;
+    std::vector<std::chrono::microseconds> toNode, toAttached, toFirstKey;
     for (int cycle = 1; cycle <= Cycles; ++cycle) {
         const char letter = char('a' + (cycle - 1) % 26);
         PluggedKeyboard plugged = plugInAndType(context, *keyview, "vesk cycling keyboard", letter, 1);
@@ -65,6 +65,7 @@ void runHotplugCyclesCase(CaseContext &context)
             report.fail("cycle " + std::to_string(cycle) + " did not attach and type");
             return;
         }
+        toNode.push_back(plugged.toNode);
         toAttached.push_back(plugged.toAttached);
         toFirstKey.push_back(plugged.toFirstKey);
         const std::string node = plugged.device->node();
@@ -79,6 +80,7 @@ void runHotplugCyclesCase(CaseContext &context)
             afterFirst = resourcesOf(*keyview);
     }
     const Resources atEnd = resourcesOf(*keyview);
+    report.note("creating a keyboard to its node being there: " + summary(toNode));
     report.note("creating a keyboard to its count line: " + summary(toAttached));
     report.note("creating a keyboard to its first key delivered: " + summary(toFirstKey));
     report.note("after cycle 1: " + text(afterFirst.descriptors) + " descriptors, VmRSS " + text(afterFirst.residentKb) +

@@ -65,6 +65,7 @@ PluggedKeyboard plugInAndType(CaseContext &context, KeyviewProcess &keyview, con
     const size_t inputBefore = keyview.inputLines().size();
     const Clock::time_point start = Clock::now();
     std::unique_ptr<UinputDevice> device = createDevice(context, DeviceDescription::keyboard(name));
+    plugged.toNode = since(start);
     if (!report.expect(waitForCountLines(keyview, countsBefore + 1) && lastCount(keyview) == count,
                        name + " at " + device->node() + " is attached: the count becomes " + std::to_string(count) +
                            "; stderr: " + keyview.errorOutput()))

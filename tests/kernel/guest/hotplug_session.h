@@ -19,8 +19,10 @@ std::unique_ptr<KeyviewProcess> startWaitingKeyview(CaseContext &context);
 
 struct PluggedKeyboard {
     std::unique_ptr<UinputDevice> device;  // null when it was not attached (reported)
-    // From the start of creating the device to keyview's count line, and to
-    // the line of its first key, typed as soon as the count line came.
+    // From the start of creating the device to its event node being there, to
+    // keyview's count line, and to the line of its first key, typed as soon as
+    // the count line came.
+    std::chrono::microseconds toNode{};
     std::chrono::microseconds toAttached{};
     std::chrono::microseconds toFirstKey{};
 };
