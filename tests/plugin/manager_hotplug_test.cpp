@@ -159,7 +159,7 @@ TEST_F(ManagerHotplug, DevicePathsMakeHotplugIgnored)
     EXPECT_EQ(discoveryOf(manager), nullptr);
 }
 
-// The specified default: a discovery that never watches. A manager with
+// The default: a discovery that never watches. A manager with
 // "hotplug" beside it shows when the node's coming and going have been seen.
 TEST_F(ManagerHotplug, WithoutHotplugKeyboardsComingAndGoingAreNotSeen)
 {
