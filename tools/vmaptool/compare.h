@@ -7,13 +7,13 @@
 // the letter keys by key code, where shortcuts are found by letter; every
 // dead key of the layout is followed by every key.
 //
-// Not failures: a difference that the format cannot avoid (a fifth level, a
-// character outside the BMP, a compose result of two code points, a chained
-// dead key, a second group, a capital that Caps Lock makes beyond the key's
-// levels) is a limit; a record for a
-// combination that the layout's key does not use (its type ignores the held
-// Shift or AltGr), or for a key the layout lacks, is an addition; a key of the
-// layout without any record in the keymap is left out (it types nothing).
+// Not failures: a difference that the format cannot avoid (a fifth level
+// reached without Caps Lock, a character outside the BMP, a compose result of
+// two code points, a chained dead key, a second group) is a limit; a record
+// for a combination that the layout's key does not use (its type ignores the
+// held Shift or AltGr), for a key the layout lacks, or a character where XKB's
+// Caps Lock gives a keysym without one, is an addition; a key of the layout
+// without any record in the keymap is left out (it types nothing).
 // A combination the layout's key does not use, without a record of its own,
 // is not compared: the keymap falls back to the key's plain record there.
 

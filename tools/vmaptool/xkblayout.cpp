@@ -114,11 +114,21 @@ XkbKeyResult XkbLayout::lookup(uint16_t evdevCode, uint8_t modifierBits, bool ca
     result.character = xkb_keysym_to_utf32(result.keysym);
     result.level = xkb_state_key_get_level(state, key, 0);
     const xkb_mod_mask_t consumed = xkb_state_key_get_consumed_mods2(state, key, XKB_CONSUMED_MODE_XKB);
-    result.ignoresLevelModifier = ((modifierBits & VKeymap::ModShiftBit) && !(consumed & m_shift))
-                               || ((modifierBits & VKeymap::ModAltGrBit) && !(consumed & m_altGr));
     const xkb_keysym_t *syms = nullptr;
     const int count = xkb_keymap_key_get_syms_by_level(m_keymap.get(), key, 0, result.level, &syms);
-    result.capitalisedBeyondLevels = capsLock && count == 1 && syms[0] != result.keysym;
+    result.capitalWithoutCharacter = capsLock && count == 1 && syms[0] != result.keysym && result.character == 0
+                                  && xkb_keysym_to_utf32(syms[0]) != 0;
+
+    // A modifier that the key's type preserves may still choose a level (Shift
+    // on the keypad minus of no: −): it is ignored only where the key types
+    // the same without it.
+    const auto ignores = [&](uint8_t bit, xkb_mod_mask_t mask) {
+        if (!(modifierBits & bit) || (consumed & mask))
+            return false;
+        xkb_state_update_mask(state, held & ~mask, 0, m_num | (capsLock ? m_caps : 0), 0, 0, 0);
+        return xkb_state_key_get_one_sym(state, key) == result.keysym;
+    };
+    result.ignoresLevelModifier = ignores(VKeymap::ModShiftBit, m_shift) || ignores(VKeymap::ModAltGrBit, m_altGr);
     return result;
 }
 

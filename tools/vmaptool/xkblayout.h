@@ -29,8 +29,9 @@ struct XkbKeyResult {
     // A held Shift or AltGr that the key's type does not use: the layout gives
     // what it gives without it.
     bool ignoresLevelModifier = false;
-    // Caps Lock changed the keysym beyond the key's levels (a capital that is on no level of the key).
-    bool capitalisedBeyondLevels = false;
+    // Caps Lock made a keysym without a character of the level's character
+    // (libxkbcommon 1.5 makes 0x39c of µ): the layout types nothing there.
+    bool capitalWithoutCharacter = false;
 };
 
 // What a dead key followed by one keysym composes to.
