@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -98,7 +99,7 @@ class CompareTest : public ::testing::Test {
 protected:
     static std::unique_ptr<XkbLayout> compile(const char *layout)
     {
-        std::unique_ptr<XkbLayout> compiled = XkbLayout::compile({layout, "", ""});
+        std::unique_ptr<XkbLayout> compiled = XkbLayout::compile({.layout = layout});
         EXPECT_TRUE(compiled) << layout;
         return compiled;
     }
@@ -202,7 +203,16 @@ TEST_F(CompareTest, ADifferenceRecordsCouldAvoidIsAFailure)
         EXPECT_EQ(unexpected(failuresOf(compare()), {}), "");
         std::erase_if(keymap, [&](const KeymapEntry &e) { return e.keycode == row.keycode; });
         keymap.insert(keymap.end(), row.records.begin(), row.records.end());
-        EXPECT_EQ(unexpected(failuresOf(compare()), row.failures), "");
+        const std::vector<KeymapDifference> differences = compare();
+        EXPECT_EQ(unexpected(failuresOf(differences), row.failures), "");
+
+        // from-xkb's check shows the failures alone, then the counts.
+        std::ostringstream shown;
+        printDifferences(shown, differences, Shown::Failures, "x.vmap: ");
+        EXPECT_EQ(shown.str().find("limits of the format"), std::string::npos) << shown.str();
+        EXPECT_NE(shown.str().find("\nx.vmap: " + std::to_string(row.failures.size()) + " differences, "),
+                  std::string::npos)
+            << shown.str();
     }
 }
 
@@ -226,5 +236,5 @@ TEST_F(CompareTest, CapsLockWhereNoRecordsCanIsALimit)
 
 TEST_F(CompareTest, AnUnknownLayoutIsRefused)
 {
-    EXPECT_FALSE(XkbLayout::compile({"no-such-layout", "", ""}));
+    EXPECT_FALSE(XkbLayout::compile({.layout = "no-such-layout"}));
 }

@@ -422,14 +422,21 @@ std::vector<KeymapDifference> compareWithLayout(const KeymapTablesView &tables, 
     return Comparison(tables, layout).run();
 }
 
-void printDifferences(std::ostream &out, const std::vector<KeymapDifference> &differences)
+void printDifferences(std::ostream &out, const std::vector<KeymapDifference> &differences, Shown shown,
+                      std::string_view summaryPrefix)
 {
     size_t failures = 0, limits = 0, additions = 0, leftOut = 0;
     for (const GroupHeading &heading : groupHeadings) {
         size_t count = 0;
         for (const KeymapDifference &difference : differences)
             count += difference.group == heading.group;
-        if (count == 0)
+        (heading.group == Group::Limit      ? limits
+         : heading.group == Group::Addition ? additions
+         : heading.group == Group::LeftOut  ? leftOut
+                                            : failures) += count;
+        const bool isFailure = heading.group != Group::Limit && heading.group != Group::Addition &&
+                               heading.group != Group::LeftOut;
+        if (count == 0 || (shown == Shown::Failures && !isFailure))
             continue;
         out << heading.heading << " (" << count << "):\n";
         if (heading.group == Group::LeftOut) {
@@ -452,31 +459,35 @@ void printDifferences(std::ostream &out, const std::vector<KeymapDifference> &di
                 out << (difference.ours.empty() && difference.layout.empty() ? ": " : "; ") << difference.reason;
             out << '\n';
         }
-        (heading.group == Group::Limit      ? limits
-         : heading.group == Group::Addition ? additions
-         : heading.group == Group::LeftOut  ? leftOut
-                                            : failures) += count;
     }
-    out << failures << " differences, " << limits << " within the format's limits, " << additions << " additions, "
+    out << summaryPrefix << failures << " differences, " << limits << " within the format's limits, " << additions << " additions, "
         << leftOut << " keys left out\n";
 }
 
-int compareCommand(const char *path, const XkbNames &names)
+std::optional<std::vector<KeymapDifference>> compareFile(const char *path, const XkbLayoutNames &names)
 {
     const std::optional<VKeymapFileContents> contents = readKeymapFile(VString::fromLocal8Bit(path));
     if (!contents)
-        return 1;
+        return std::nullopt;
     const std::unique_ptr<XkbLayout> layout = XkbLayout::compile(names);
     if (!layout)
+        return std::nullopt;
+    return compareWithLayout({contents->keymap.get(), int32_t(contents->keymapCount), contents->composeTable.get(),
+                              int32_t(contents->composeCount)},
+                             *layout);
+}
+
+bool anyFailure(const std::vector<KeymapDifference> &differences)
+{
+    return std::any_of(differences.begin(), differences.end(),
+                       [](const KeymapDifference &difference) { return difference.isFailure(); });
+}
+
+int compareCommand(const char *path, const XkbLayoutNames &names)
+{
+    const std::optional<std::vector<KeymapDifference>> differences = compareFile(path, names);
+    if (!differences)
         return 1;
-    const std::vector<KeymapDifference> differences = compareWithLayout(
-        {contents->keymap.get(), int32_t(contents->keymapCount), contents->composeTable.get(),
-         int32_t(contents->composeCount)},
-        *layout);
-    printDifferences(std::cout, differences);
-    for (const KeymapDifference &difference : differences) {
-        if (difference.isFailure())
-            return 1;
-    }
-    return 0;
+    printDifferences(std::cout, *differences);
+    return anyFailure(*differences) ? 1 : 0;
 }

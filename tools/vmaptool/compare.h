@@ -19,7 +19,9 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vkeymap.h"
@@ -45,8 +47,16 @@ struct KeymapTablesView {
 
 std::vector<KeymapDifference> compareWithLayout(const KeymapTablesView &tables, const XkbLayout &layout);
 
-// The differences grouped, each group under a heading, and a summary line.
-void printDifferences(std::ostream &out, const std::vector<KeymapDifference> &differences);
+// The differences grouped, each group under a heading (all groups, or only
+// those that fail), and a summary line after summaryPrefix.
+enum class Shown { All, Failures };
+void printDifferences(std::ostream &out, const std::vector<KeymapDifference> &differences, Shown shown = Shown::All,
+                      std::string_view summaryPrefix = {});
+
+// FILE read as the plugin reads it, beside the layout; none, after saying why
+// on stderr, when either cannot be read.
+std::optional<std::vector<KeymapDifference>> compareFile(const char *path, const XkbLayoutNames &names);
+bool anyFailure(const std::vector<KeymapDifference> &differences);
 
 // The command: 0 when no failure remains, 1 when one does or nothing could be compared.
-int compareCommand(const char *path, const XkbNames &names);
+int compareCommand(const char *path, const XkbLayoutNames &names);

@@ -186,7 +186,15 @@ private:
     static bool isDeadKey(xkb_keysym_t keysym) { return keysym >= XKB_KEY_dead_grave && keysym <= 0xfe8f; }
     static bool isKeypad(xkb_keysym_t keysym) { return keysym >= XKB_KEY_KP_Space && keysym <= XKB_KEY_KP_9; }
 
-    using Characters = std::map<uint16_t, xkb_keysym_t>;
+    // The keysyms that type each character, first met first: a compose
+    // sequence may know only one of them (af ps: dead tilde + less, not U+003C).
+    using Characters = std::map<uint16_t, std::vector<xkb_keysym_t>>;
+    static void addTyped(Characters &characters, uint16_t character, xkb_keysym_t keysym)
+    {
+        std::vector<xkb_keysym_t> &keysyms = characters[character];
+        if (std::find(keysyms.begin(), keysyms.end(), keysym) == keysyms.end())
+            keysyms.push_back(keysym);
+    }
 
     // The record of one level; its character goes into characters (by default
     // the layout's, which dead keys compose with).
@@ -201,7 +209,7 @@ private:
             m_hasComposeKey = true;
         const uint16_t character = characterOf(keysym, keycode);
         if (character != NoCharacter)
-            (characters ? *characters : m_layoutCharacters).emplace(character, keysym);
+            addTyped(characters ? *characters : m_layoutCharacters, character, keysym);
         return {keycode, character, keyOf(keysym, character), modifiers, 0, 0};
     }
 
@@ -220,9 +228,10 @@ private:
         return CapsEffect::Other;
     }
 
-    // Caps Lock results the records keep the level's own keysym for: a keysym
+    // Caps Lock results the records keep the level's own keysym for: a capital
     // without a character (libxkbcommon 1.5 makes 0x39c of µ, which types
-    // nothing) and a character outside the BMP.
+    // nothing) and a character outside the BMP. A level without a symbol is
+    // typed as such (us dvp: Caps Lock+AltGr+3 types nothing).
     void keepCapitalsWithoutCharacter(uint16_t keycode, Levels &levels)
     {
         for (size_t level = 0; level < 4; ++level) {
@@ -230,9 +239,9 @@ private:
             if (withCaps == levels.plain[level] || isDeadKey(withCaps) || namedFrameworkKey(withCaps))
                 continue;
             const uint32_t codePoint = xkb_keysym_to_utf32(withCaps);
-            if (codePoint == 0)
+            if (codePoint == 0 && withCaps == xkb_keysym_to_upper(levels.plain[level]))
                 m_limits.note("Caps Lock giving a keysym without a character, the level's own kept", keyName(keycode));
-            else if (bmpCharacter(codePoint) == NoCharacter)
+            else if (codePoint != 0 && bmpCharacter(codePoint) == NoCharacter)
                 m_limits.note("characters outside the BMP", keyName(keycode));
             else
                 continue;
@@ -310,10 +319,18 @@ private:
             else if (shifted != plain)
                 m_records.push_back(levelRecord(keycode, shifted, ModShiftBit));  // no's and bépo's minus sign
             // AltGr levels of their own (bépo's arrows, a decimal comma); without
-            // a record of its own a level types the plain record.
+            // a record of its own a level types the plain record. A key of two
+            // levels only ignores AltGr: its Shift+AltGr navigates as Shift does.
+            const bool ownAltGrLevels = xkb_keymap_num_levels_for_key(m_keymap, xkbKeycode(keycode), 0) > 2;
             for (const int level : {2, 3}) {
                 const xkb_keysym_t keysym = levels.plain[size_t(level)];
-                if (keysym != plain && !namedFrameworkKey(keysym))
+                const std::optional<uint32_t> navigation = namedFrameworkKey(keysym);
+                if (keysym == plain || (navigation && !ownAltGrLevels))
+                    continue;
+                if (navigation)  // fr latin9: Shift+AltGr on the decimal point is Delete
+                    m_records.push_back({keycode, NoCharacter, *navigation | Vt::KeypadModifier |
+                                         ((level & 1) ? uint32_t(Vt::ShiftModifier) : 0u), levelModifiers[level], 0, 0});
+                else
                     m_records.push_back(levelRecord(keycode, keysym, levelModifiers[level]));
             }
             return;
@@ -347,7 +364,9 @@ private:
                 }};
                 if (const auto solved = levelPairRecords(keyRecords, keycode, levelModifiers[lower], targets)) {
                     keyRecords.insert(keyRecords.end(), solved->begin(), solved->end());
-                    m_capsCharacters.insert(capsCharacters.begin(), capsCharacters.end());
+                    for (const auto &[character, keysyms] : capsCharacters)
+                        for (const xkb_keysym_t keysym : keysyms)
+                            addTyped(m_capsCharacters, character, keysym);
                     typed.push_back(levels.withCaps[size_t(lower)]);
                     typed.push_back(levels.withCaps[size_t(lower + 1)]);
                     continue;
@@ -436,7 +455,7 @@ private:
     }
 
     // The code points a keysym sequence composes to; empty when it composes nothing.
-    std::vector<uint32_t> composed(xkb_compose_state *state, std::initializer_list<xkb_keysym_t> sequence,
+    std::vector<uint32_t> composed(xkb_compose_state *state, const std::vector<xkb_keysym_t> &sequence,
                                    bool *pending = nullptr) const
     {
         xkb_compose_state_reset(state);
@@ -505,7 +524,20 @@ private:
         if (!state)
             return records;
         Characters typed = m_layoutCharacters;
-        typed.insert(m_capsCharacters.begin(), m_capsCharacters.end());
+        for (const auto &[character, keysyms] : m_capsCharacters)
+            for (const xkb_keysym_t keysym : keysyms)
+                addTyped(typed, character, keysym);
+        // What the first keysym of a character that composes anything after prefix composes.
+        const auto composedByAny = [&](std::initializer_list<xkb_keysym_t> prefix,
+                                       const std::vector<xkb_keysym_t> &keysyms) {
+            for (const xkb_keysym_t keysym : keysyms) {
+                std::vector<xkb_keysym_t> sequence(prefix);
+                sequence.push_back(keysym);
+                if (std::vector<uint32_t> result = composed(state, sequence); !result.empty())
+                    return result;
+            }
+            return std::vector<uint32_t>();
+        };
         std::set<std::pair<uint16_t, uint16_t>> pairs;
         const auto add = [&](uint16_t first, uint16_t second, const std::vector<uint32_t> &result,
                              const std::string &example) {
@@ -524,8 +556,8 @@ private:
                 continue;
             char name[64];
             xkb_keysym_get_name(dead, name, sizeof name);
-            for (const auto &[character, keysym] : typed) {
-                const std::vector<uint32_t> result = composed(state, {dead, keysym});
+            for (const auto &[character, keysyms] : typed) {
+                const std::vector<uint32_t> result = composedByAny({dead}, keysyms);
                 // Without a record the dead key's own character is typed.
                 if (result.empty() || (result.size() == 1 && result[0] == first))
                     continue;
@@ -540,14 +572,16 @@ private:
         }
 
         if (m_hasComposeKey) {
-            for (const auto &[first, firstKeysym] : typed) {
-                bool pending = false;
-                composed(state, {XKB_KEY_Multi_key, firstKeysym}, &pending);
-                if (!pending)
+            for (const auto &[first, firstKeysyms] : typed) {
+                const auto starts = std::find_if(firstKeysyms.begin(), firstKeysyms.end(), [&](xkb_keysym_t keysym) {
+                    bool pending = false;
+                    composed(state, {XKB_KEY_Multi_key, keysym}, &pending);
+                    return pending;
+                });
+                if (starts == firstKeysyms.end())
                     continue;
-                for (const auto &[second, secondKeysym] : typed) {
-                    const std::vector<uint32_t> result =
-                        composed(state, {XKB_KEY_Multi_key, firstKeysym, secondKeysym});
+                for (const auto &[second, secondKeysyms] : typed) {
+                    const std::vector<uint32_t> result = composedByAny({XKB_KEY_Multi_key, *starts}, secondKeysyms);
                     if (!result.empty())
                         add(first, second, result, "compose U+" + hex(first) + " U+" + hex(second));
                 }
@@ -596,15 +630,9 @@ std::optional<ConvertedKeymap> convertXkbLayout(const XkbLayoutNames &names)
     const XkbContextPtr context = newSystemXkbContext();
     if (!context)
         return std::nullopt;
-    const xkb_rule_names ruleNames{names.rules.c_str(), names.model.c_str(), names.layout.c_str(),
-                                   names.variant.c_str(), names.options.c_str()};
-    const XkbKeymapPtr keymap(xkb_keymap_new_from_names(context.get(), &ruleNames, XKB_KEYMAP_COMPILE_NO_FLAGS));
-    if (!keymap) {
-        std::cerr << "vmaptool: libxkbcommon cannot compile layout '" << names.layout << "' variant '"
-                  << names.variant << "' options '" << names.options << "' (model " << names.model << ", rules "
-                  << names.rules << ")\n";
+    const XkbKeymapPtr keymap = compileSystemKeymap(context.get(), names);
+    if (!keymap)
         return std::nullopt;
-    }
     return Converter(context.get(), keymap.get()).convert();
 }
 

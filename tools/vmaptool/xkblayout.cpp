@@ -10,11 +10,6 @@ namespace {
 // XKB numbers keys 8 above the evdev key codes.
 constexpr xkb_keycode_t EvdevOffset = 8;
 
-const char *orNull(const std::string &value)
-{
-    return value.empty() ? nullptr : value.c_str();
-}
-
 xkb_mod_mask_t namedMask(xkb_keymap *keymap, const char *name)
 {
     const xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap, name);
@@ -43,19 +38,15 @@ xkb_mod_mask_t levelThreeMask(xkb_keymap *keymap)
 
 } // namespace
 
-std::unique_ptr<XkbLayout> XkbLayout::compile(const XkbNames &names)
+std::unique_ptr<XkbLayout> XkbLayout::compile(const XkbLayoutNames &names)
 {
     std::unique_ptr<XkbLayout> layout(new XkbLayout);
     layout->m_context = newSystemXkbContext();
     if (!layout->m_context)
         return nullptr;
-    const xkb_rule_names rules{"evdev", "pc105", names.layout.c_str(), orNull(names.variant), orNull(names.options)};
-    layout->m_keymap.reset(xkb_keymap_new_from_names(layout->m_context.get(), &rules, XKB_KEYMAP_COMPILE_NO_FLAGS));
-    if (!layout->m_keymap) {
-        std::cerr << "vmaptool: libxkbcommon cannot compile layout '" << names.layout << "' variant '"
-                  << names.variant << "' options '" << names.options << "'\n";
+    layout->m_keymap = compileSystemKeymap(layout->m_context.get(), names);
+    if (!layout->m_keymap)
         return nullptr;
-    }
     layout->m_state.reset(xkb_state_new(layout->m_keymap.get()));
     if (!layout->m_state) {
         std::cerr << "vmaptool: libxkbcommon cannot make a keyboard state\n";

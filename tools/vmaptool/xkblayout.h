@@ -1,6 +1,6 @@
 #pragma once
 // XkbLayout: one XKB layout compiled by libxkbcommon from the system's XKB data
-// (rules evdev, model pc105, nothing taken from the environment: xkbsystem.h), asked what a
+// (nothing taken from the environment: xkbsystem.h), asked what a
 // key gives under a combination of the keymap's modifier bits, and the
 // compose table of the locale for its dead keys.
 
@@ -14,12 +14,6 @@
 #include <vector>
 
 #include "xkbsystem.h"
-
-struct XkbNames {
-    std::string layout;
-    std::string variant;  // empty: the layout's default
-    std::string options;  // empty: none
-};
 
 // What the layout gives for one key under one combination, in its first group.
 struct XkbKeyResult {
@@ -43,7 +37,7 @@ struct XkbComposeResult {
 class XkbLayout {
 public:
     // Compiles the layout; on failure says why on stderr and gives nothing.
-    static std::unique_ptr<XkbLayout> compile(const XkbNames &names);
+    static std::unique_ptr<XkbLayout> compile(const XkbLayoutNames &names);
 
     // The layout's groups; only the first is compared.
     uint32_t groupCount() const;
