@@ -258,8 +258,10 @@ private:
                 "XKB's capital is a keysym without a character; the keymap types the level's own");
         else if (capsLock && !capsExpressible(keycode, bits))
             add(Group::Limit, where, ourText(ours), layoutText,
-                "no records can type this: the key's plain record also answers Caps Lock, alone or (as a Letter) "
-                "with Shift" + (theirs.level >= 4 ? "; XKB's level " + std::to_string(theirs.level + 1) : std::string()));
+                std::string(bits & ModAltGrBit ? "no order of records types this on the AltGr levels"
+                                               : "no records can type this: the key's plain record also answers "
+                                                 "Caps Lock, alone or (as a Letter) with Shift") +
+                    (theirs.level >= 4 ? "; XKB's level " + std::to_string(theirs.level + 1) : std::string()));
         else if (theirs.level >= 4 && !capsLock)
             add(Group::Limit, where, ourText(ours), layoutText,
                 "level " + std::to_string(theirs.level + 1) + "; the format has four");

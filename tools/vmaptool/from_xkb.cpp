@@ -372,8 +372,9 @@ private:
                     continue;
                 }
                 // fr é: Caps Lock types É, and with Shift 2; the plain record answers one of the two.
-                m_limits.note("Caps Lock leaving the plain level both alone and with Shift (the plain record "
-                              "answers one of the two)",
+                m_limits.note(lower == 0 ? "Caps Lock leaving the plain level both alone and with Shift (the plain "
+                                           "record answers one of the two)"
+                                         : "Caps Lock on the AltGr levels doing what no order of records does",
                               keyName(keycode));
             }
             for (int level = lower; level < lower + 2; ++level) {
