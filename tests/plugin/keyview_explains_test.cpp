@@ -123,6 +123,26 @@ TEST_F(KeyviewExplains, ANodeTheDiscoveryCannotOpenIsGivenItsReason)
               }));
 }
 
+TEST_F(KeyviewExplains, ANamedNodeThatIsNoEventDeviceIsSaidToBeNone)
+{
+    // A tty-like node: it answers every ioctl with ENOTTY.
+    EmulatedDevice &tty = testbed.addDevice("input/event6", EmulatedDeviceDescription::notEvdev());
+    KeyviewProcess keyview({"--json", "-plugin", "evdevkeyboard:/dev/input/event6"});
+    ASSERT_TRUE(keyview.started());
+    EXPECT_EQ(keyview.wait(), 1);
+    EXPECT_NE(keyview.standardError().find(
+                  "Cannot open keyboard input device '/dev/input/event6': Inappropriate ioctl for device"),
+              std::string::npos)
+        << keyview.standardError();
+    EXPECT_EQ(keyviewLines(keyview.standardError()),
+              (std::vector<std::string>{
+                  "keyview: that node is not an input event device; keyboards are /dev/input/event* nodes, and "
+                  "'keyview --list-devices' shows which of them the plugin takes",
+                  "keyview: no keyboard is attached: the keyboard devices could not be opened",
+              }));
+    EXPECT_EQ(tty.writtenByteCount(), 0u);
+}
+
 // The node's mode, for the length of a test; keyview runs without the
 // capabilities that let root pass over it.
 class UnreadableNode {

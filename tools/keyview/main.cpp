@@ -166,6 +166,8 @@ int main(int argc, char **argv)
         explainDeviceAccess();
     if (problems.missingNode())
         explainMissingNode();
+    if (problems.notEventDevice())
+        explainNotEventDevice();
     explainFailedKeymaps(problems);
     if (VGuiApplicationPrivate::inputDeviceManager()->deviceCount(VInputDeviceManager::DeviceTypeKeyboard) == 0) {
         std::cerr << "keyview: no keyboard is attached: ";
