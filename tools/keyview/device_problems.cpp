@@ -27,6 +27,8 @@ constexpr PathWarning DiscoveryFailure = {"Device discovery cannot open device \
 
 constexpr PathWarning KeymapFailures[] = {
     {"Could not open keymap file '", "'"},
+    {"Could not open keymap file '", "' (Is a directory)"},
+    {"Could not open keymap file '", "' (Not a regular file)"},
     {"'", "' is not a valid .vmap keymap file"},
     {"Keymap file '", "' can not be loaded."},
 };
