@@ -25,6 +25,12 @@ struct OptionCase {
     bool loadedKeymap = false;
 };
 
+// gtest prints a case by its name (its bytes would include padding).
+void PrintTo(const OptionCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 const OptionCase optionCases[] = {
     {"defaults", "", 0, {{400, 80}}},
     {"full_option_string", "keymap=@:enable-compose:repeat-delay=250:repeat-rate=33:grab=1", 1, {{250, 33}}, false, true, true},
