@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <deque>
 #include <stdexcept>
@@ -85,6 +86,7 @@ struct EmulatedDevice::State {
     mutable std::mutex mutex;
     EmulatedDeviceDescription description;
     std::bitset<LED_CNT> lit;
+    std::bitset<KEY_CNT> keysDown;  // pressed by the test and not released
     struct ReadStep {
         int error = 0;               // fail with this errno
         std::vector<uint8_t> bytes;  // else, if not empty, serve these
@@ -144,7 +146,8 @@ unsigned long rawArgument(UMockdevIoctlData *arg)
     return value;
 }
 
-std::vector<uint16_t> codesOf(const std::bitset<LED_CNT> &bits)
+template <size_t N>
+std::vector<uint16_t> codesOf(const std::bitset<N> &bits)
 {
     std::vector<uint16_t> codes;
     for (uint16_t code = 0; code < bits.size(); ++code)
@@ -258,6 +261,8 @@ long EmulatedDevice::State::answer(UMockdevIoctlClient *client, unsigned long re
         result = description.name.empty() ? -ENOENT : copyOut(arg, bytes, length);
     } else if (_IOC_DIR(request) == _IOC_READ && nr == _IOC_NR(EVIOCGLED(0))) {
         result = copyOut(arg, bitmapOf(codesOf(lit), LED_MAX), length);
+    } else if (_IOC_DIR(request) == _IOC_READ && nr == _IOC_NR(EVIOCGKEY(0))) {
+        result = copyOut(arg, bitmapOf(codesOf(keysDown), KEY_MAX), length);
     } else if (_IOC_DIR(request) == _IOC_READ && nr >= _IOC_NR(EVIOCGBIT(0, 0)) &&
                nr <= _IOC_NR(EVIOCGBIT(EV_MAX, 0))) {
         result = capabilities(nr - _IOC_NR(EVIOCGBIT(0, 0)), arg, length);
@@ -442,9 +447,9 @@ void EmulatedDevice::noteHeldKeys(const input_event *records, size_t count)
         if (record->type != EV_KEY || std::find(keys.begin(), keys.end(), record->code) == keys.end())
             continue;
         if (record->value == 0)
-            m_heldKeys.erase(record->code);
+            m_state->keysDown[record->code] = false;
         else if (record->value == 1)
-            m_heldKeys.insert(record->code);
+            m_state->keysDown[record->code] = true;
     }
 }
 
@@ -464,6 +469,13 @@ void EmulatedDevice::key(uint16_t code, int32_t value)
     writeRecords({makeInputEvent(EV_KEY, code, value), makeInputEvent(EV_SYN, SYN_REPORT, 0)});
 }
 
+void EmulatedDevice::dropRecords(const std::vector<input_event> &lost)
+{
+    noteHeldKeys(lost.data(), lost.size());
+    const input_event dropped = makeInputEvent(EV_SYN, SYN_DROPPED, 0);
+    writeBytes(&dropped, sizeof dropped);
+}
+
 void EmulatedDevice::closeInput()
 {
     if (m_master >= 0)
@@ -474,13 +486,14 @@ void EmulatedDevice::closeInput()
 void EmulatedDevice::unplug()
 {
     std::vector<input_event> releases;
-    for (uint16_t code : m_heldKeys)
-        releases.push_back(makeInputEvent(EV_KEY, code, 0));
-    if (!releases.empty())
-        releases.push_back(makeInputEvent(EV_SYN, SYN_REPORT, 1));
-    m_heldKeys.clear();
     {
         std::lock_guard lock(m_state->mutex);
+        for (uint16_t code = 0; code < KEY_CNT; ++code)
+            if (m_state->keysDown[code])
+                releases.push_back(makeInputEvent(EV_KEY, code, 0));
+        if (!releases.empty())
+            releases.push_back(makeInputEvent(EV_SYN, SYN_REPORT, 1));
+        m_state->keysDown.reset();
         if (!releases.empty()) {
             const auto *bytes = reinterpret_cast<const uint8_t *>(releases.data());
             const size_t size = releases.size() * sizeof(input_event);
@@ -488,12 +501,28 @@ void EmulatedDevice::unplug()
         }
         m_state->unplugged = true;
     }
+    reportHangUp();
+}
+
+void EmulatedDevice::reportHangUp()
+{
     // Never read: these bytes keep the node readable, which stands for the
     // hang-up the kernel reports on every poll of a dead node.
     if (m_master >= 0) {
         const input_event hangUp = makeInputEvent(EV_SYN, SYN_REPORT, 1);
         writeBytes(&hangUp, sizeof hangUp);
     }
+}
+
+void EmulatedDevice::unplugLosingQueue()
+{
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->keysDown.reset();
+        m_state->readSteps.clear();
+        m_state->unplugged = true;
+    }
+    reportHangUp();
 }
 
 void EmulatedDevice::failNextRead(int errnoValue)
@@ -667,12 +696,71 @@ void EmulatedTestbed::addUnopenableNode(std::string_view name)
     makeUnopenable(name);
 }
 
+std::string EmulatedTestbed::rootPath(std::string_view name) const
+{
+    gchar *root = umockdev_testbed_get_root_dir(testbedOf(m_testbed));
+    std::string path = std::string(root) + "/dev";
+    g_free(root);
+    if (!name.empty())
+        path += "/" + std::string(name);
+    return path;
+}
+
+void EmulatedTestbed::makeDevDirectory()
+{
+    if (::mkdir(rootPath({}).c_str(), 0755) != 0 && errno != EEXIST)
+        throw std::runtime_error("mkdir " + rootPath({}) + ": " + std::strerror(errno));
+}
+
+void EmulatedTestbed::removeNode(std::string_view name)
+{
+    const std::string path = rootPath(name);
+    char target[PATH_MAX] = {};
+    const ssize_t length = ::readlink(path.c_str(), target, sizeof target - 1);
+    if (length <= 0 || ::unlink(path.c_str()) != 0)
+        throw std::runtime_error("removing " + path + ": " + std::strerror(errno));
+    m_removedLinks[std::string(name)] = std::string(target, size_t(length));
+    (void)::rmdir(path.substr(0, path.rfind('/')).c_str());  // only when it has emptied
+}
+
+void EmulatedTestbed::restoreNode(std::string_view name)
+{
+    const auto removed = m_removedLinks.find(name);
+    if (removed == m_removedLinks.end())
+        throw std::runtime_error("restoreNode: /dev/" + std::string(name) + " was not removed");
+    const std::string path = rootPath(name);
+    (void)::mkdir(path.substr(0, path.rfind('/')).c_str(), 0755);
+    if (::symlink(removed->second.c_str(), path.c_str()) != 0)
+        throw std::runtime_error("symlink " + path + ": " + std::strerror(errno));
+    m_removedLinks.erase(removed);
+}
+
+void EmulatedTestbed::setNodeMode(std::string_view name, mode_t mode)
+{
+    const std::string path = rootPath(name);
+    if (::chmod(path.c_str(), mode) != 0)
+        throw std::runtime_error("chmod " + path + ": " + std::strerror(errno));
+}
+
+void EmulatedTestbed::touchNode(std::string_view name)
+{
+    const std::string path = rootPath(name);
+    if (::utimensat(AT_FDCWD, path.c_str(), nullptr, AT_SYMLINK_NOFOLLOW) != 0)
+        throw std::runtime_error("utimensat " + path + ": " + std::strerror(errno));
+}
+
+EmulatedDevice &EmulatedTestbed::plugInDevice(std::string_view name, const EmulatedDeviceDescription &description)
+{
+    EmulatedDevice &device = addDevice(name, description);
+    removeNode(name);
+    restoreNode(name);
+    return device;
+}
+
 void EmulatedTestbed::makeUnopenable(std::string_view name)
 {
     // Under the testbed root the node is a pty link; a socket in its place cannot be opened.
-    gchar *root = umockdev_testbed_get_root_dir(testbedOf(m_testbed));
-    const std::string path = std::string(root) + "/dev/" + std::string(name);
-    g_free(root);
+    const std::string path = rootPath(name);
     if (::unlink(path.c_str()) != 0)
         throw std::runtime_error("unlink " + path + ": " + std::strerror(errno));
     if (::mknod(path.c_str(), S_IFSOCK | 0666, 0) != 0)

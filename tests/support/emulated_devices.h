@@ -9,8 +9,9 @@
 //   - EVIOCGNAME (ENOENT for a description without a name);
 //   - EVIOCGBIT for the event types and for EV_KEY, EV_REL, EV_ABS, EV_MSC,
 //     EV_LED (the event types follow from what the description holds),
-//     EVIOCGLED, EVIOCGREP / EVIOCSREP (ENOSYS without EV_REP), or ENOTTY for
-//     every ioctl when the description says it is no event device;
+//     EVIOCGLED, EVIOCGKEY (the keys the test holds down), EVIOCGREP /
+//     EVIOCSREP (ENOSYS without EV_REP), or ENOTTY for every ioctl when the
+//     description says it is no event device;
 //   - EVIOCGRAB: one descriptor at a time holds the grab; another one's grab
 //     gets EBUSY, and so does the holder's second grab; a release by a
 //     descriptor that holds none gets EINVAL; closing the holder lets go;
@@ -28,7 +29,7 @@
 //     file once the test closes its side.
 // Not emulated: written EV_LED records coming back to readers with the next
 // report, a grab keeping events from other descriptors, the node going away
-// (it still opens after unplug()).
+// by itself (it still opens after unplug(); removeNode() takes it away).
 //
 // The ioctl, read and write handlers run on umockdev's own thread while the
 // code under test blocks in its system call; everything they record is
@@ -38,6 +39,7 @@
 // the umockdev preload library and without fortified reads).
 
 #include <linux/input.h>
+#include <sys/types.h>
 
 #include <array>
 #include <cstddef>
@@ -47,7 +49,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,6 +114,10 @@ public:
     void writeBytes(const void *data, size_t size);
     // One key record followed by EV_SYN/SYN_REPORT.
     void key(uint16_t code, int32_t value);
+    // Records the kernel dropped for a reader that fell behind: the device's
+    // key state (EVIOCGKEY) follows them, and the reader gets one
+    // EV_SYN/SYN_DROPPED record in their place.
+    void dropRecords(const std::vector<input_event> &lost);
     // Closes the test's side: reads then give end of file.
     void closeInput();
     // The device goes away as the kernel reports it: the next read that reaches
@@ -122,6 +127,9 @@ public:
     // every ioctl fails with ENODEV. Records still unread are lost. The node
     // stays readable, as a dead event node reports POLLERR|POLLHUP.
     void unplug();
+    // The device goes away while the reader is behind: the kernel's queue,
+    // releases included, is lost, and every read, write and ioctl fails with ENODEV.
+    void unplugLosingQueue();
 
     // --- How the next reads are answered. Each call queues one step for one
     // read that reaches the node; reads without a queued step go to the pty.
@@ -165,11 +173,11 @@ private:
     EmulatedDevice(EmulatedTestbed &testbed, std::string path, const EmulatedDeviceDescription &description);
     // Follows the key state of the records the test writes.
     void noteHeldKeys(const input_event *records, size_t count);
+    void reportHangUp();
 
     EmulatedTestbed &m_testbed;
     std::string m_path;
     int m_master = -1;  // the test's side of the pty, non-blocking
-    std::set<uint16_t> m_heldKeys;  // pressed by the test and not released (for unplug)
     std::unique_ptr<State> m_state;
     void *m_handler = nullptr;  // UMockdevIoctlBase
 };
@@ -192,12 +200,41 @@ public:
     // The device added under name, or null.
     EmulatedDevice *device(std::string_view name);
 
+    // --- Nodes coming and going while the code under test watches /dev.
+    // The testbed's /dev: umockdev turns an inotify watch on a /dev path to the
+    // testbed only when the path exists there, and a new testbed has none.
+    void makeDevDirectory();
+    // Takes /dev/<name> away (IN_DELETE), and its directory with it when that
+    // empties, as umockdev removes a device; the device itself stays as it is
+    // (see EmulatedDevice::unplug) and descriptors open on it go on working.
+    void removeNode(std::string_view name);
+    // Puts /dev/<name> back, naming the same device (IN_CREATE): a replug
+    // under the same path, which umockdev cannot make by adding the device again.
+    void restoreNode(std::string_view name);
+    // Gives the device behind /dev/<name> this mode. Through umockdev's link
+    // this raises no IN_ATTRIB; as root, opens ignore it unless the opening
+    // thread holds a ScopedFileAccessChecks.
+    void setNodeMode(std::string_view name, mode_t mode);
+    // Changes the times of /dev/<name> itself (IN_ATTRIB), as udev setting a
+    // node's owner and mode does.
+    void touchNode(std::string_view name);
+    // addDevice for another process that watches /dev (keyview as a child):
+    // umockdev makes the node before it answers the node's ioctls, so a
+    // process probing the node at once could find no capabilities. The node
+    // is taken away and put back once the device answers, and the watcher's
+    // last word on it is an IN_CREATE of a ready device.
+    EmulatedDevice &plugInDevice(std::string_view name,
+                                 const EmulatedDeviceDescription &description = EmulatedDeviceDescription::keyboard());
+
     void *testbed() const { return m_testbed; }  // UMockdevTestbed
 
 private:
     void addNode(std::string_view name);
+    // The path of /dev/<name> under the testbed's root.
+    std::string rootPath(std::string_view name) const;
 
     void *m_testbed = nullptr;
     int m_nextMinor = 64;
     std::map<std::string, std::unique_ptr<EmulatedDevice>, std::less<>> m_devices;
+    std::map<std::string, std::string, std::less<>> m_removedLinks;  // name -> the pty its node named
 };
