@@ -37,6 +37,7 @@
 
 #include "fuzz_event_device.h"
 #include "fuzz_input_file.h"
+#include "fuzz_keymap_prefix.h"
 #include "vcoreapplication.h"
 #include "vevdevkeyboardhandler.h"
 #include "vframeworkqueue.h"
@@ -47,7 +48,6 @@
 
 namespace {
 
-constexpr size_t HeaderSize = 16;
 constexpr size_t RecordSize = sizeof(input_event);
 constexpr uint8_t DeliverType = 0x3f;
 // Keys pressed together by the last check, at most.
@@ -72,20 +72,6 @@ public:
     }
     std::vector<PostedKey> keys;
 };
-
-uint32_t bigEndian32(const uint8_t *p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-
-// The length of the keymap file at the front of data.
-size_t keymapFileSize(const uint8_t *data, size_t size)
-{
-    if (size < HeaderSize)
-        return size;
-    const uint64_t announced = HeaderSize + 12 * uint64_t(bigEndian32(data + 8)) + 6 * uint64_t(bigEndian32(data + 12));
-    return announced < size ? size_t(announced) : size;
-}
 
 input_event record(uint16_t type, uint16_t code, int32_t value)
 {
