@@ -9,10 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool VFile::open(OpenMode mode)
+bool VFile::open(OpenMode mode, Kind kind)
 {
     close();
     m_error = 0;
+    m_refusedForKind = false;
     m_mode = mode;
     m_bufferPos = m_bufferLen = 0;
     if (m_path.isEmpty()) {
@@ -20,7 +21,11 @@ bool VFile::open(OpenMode mode)
         return false;
     }
     const std::string path = m_path.toLocal8Bit();
-    const int flags = mode == WriteOnly ? O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
+    int flags = mode == WriteOnly ? O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
+    // A FIFO opens at once, with a writer or without; a terminal does not
+    // become the controlling one. Reads of a regular file never block anyway.
+    if (kind == RegularFileOnly)
+        flags |= O_NONBLOCK | O_NOCTTY;
     VFd fd = VFd::open(path.c_str(), flags, 0666);
     if (!fd.isValid()) {
         m_error = errno;
@@ -32,12 +37,20 @@ bool VFile::open(OpenMode mode)
         m_error = errno;
         return false;
     }
-    if (S_ISDIR(info.st_mode)) {
-        m_error = EISDIR;
+    if (S_ISDIR(info.st_mode) || (kind == RegularFileOnly && !S_ISREG(info.st_mode))) {
+        m_error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        m_refusedForKind = true;
         return false;
     }
     m_fd = std::move(fd);
     return true;
+}
+
+std::string VFile::errorString() const
+{
+    if (m_refusedForKind && m_error == EINVAL)
+        return "Not a regular file";
+    return m_error ? std::strerror(m_error) : std::string();
 }
 
 void VFile::close()

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "fuzz_input_file.h"
+#include "fuzz_keymap_prefix.h"
 #include "vcoreapplication.h"
 #include "vframeworkqueue.h"
 #include "vkeymapfile.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr size_t HeaderSize = 16;
 constexpr size_t EventSize = 3;
 // Key events between two hand-overs of the framework queue.
 constexpr size_t EventsPerFlush = 32;
@@ -44,20 +44,6 @@ public:
 
 // Where the sum goes, so that reading the events is not optimised away.
 volatile uint32_t eventSum;
-
-uint32_t bigEndian32(const uint8_t *p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-
-// The length of the keymap file at the front of the input.
-size_t keymapFileSize(const uint8_t *data, size_t size)
-{
-    if (size < HeaderSize)
-        return size;
-    const uint64_t announced = HeaderSize + 12 * uint64_t(bigEndian32(data + 8)) + 6 * uint64_t(bigEndian32(data + 12));
-    return announced < size ? size_t(announced) : size;
-}
 
 bool isKnownAction(VKeyTranslator::KeyAction action)
 {

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Writes the seed corpora of fuzz_keymaptext, fuzz_translate, fuzz_pluginkeys
-and fuzz_text into fuzz/corpus/NAME/.
+"""Writes the seed corpora of fuzz_keymaptext, fuzz_translate, fuzz_events,
+fuzz_pluginkeys and fuzz_text into fuzz/corpus/NAME/.
 
     fuzz/make_seed_corpora.py
 
-The translate seeds start with keymap files of fuzz/corpus/keymapfile/ (see
-make_keymapfile_corpus.py), so that corpus comes first.
+The translate and events seeds take keymap files of fuzz/corpus/keymapfile/
+(see make_keymapfile_corpus.py), so that corpus comes first.
 """
 import os
 import struct
@@ -115,6 +115,74 @@ def translate_seeds():
     }
 
 
+# ---- events: an option byte, perhaps a keymap file, then the stream a handler reads ----
+
+EV_SYN, EV_KEY, EV_MSC, EV_LED = 0, 1, 4, 0x11
+SYN_REPORT, SYN_DROPPED, MSC_SCAN = 0, 3, 4
+DISABLE_ZAP, ENABLE_COMPOSE, KEYMAP_FOLLOWS, LED_QUERY_FAILS = 0x01, 0x02, 0x04, 0x40
+DELIVER = bytes([0x3F])
+
+
+def rec(kind, code, value, lost=False):
+    return bytes([(0x40 if lost else 0) | kind]) + struct.pack("<Hb", code, value)
+
+
+def key_frame(code, value, lost=False):
+    """A key as a USB keyboard reports it: scan code, key, report."""
+    return (rec(EV_MSC, MSC_SCAN, code, lost) + rec(EV_KEY, code, value, lost)
+            + rec(EV_SYN, SYN_REPORT, 0, lost))
+
+
+def taps(*codes, lost=False):
+    return b"".join(key_frame(c, v, lost) for c in codes for v in (PRESS, RELEASE))
+
+
+def raw(data):
+    """Bytes written as they are, cut into raw items."""
+    out = b""
+    for at in range(0, len(data), 128):
+        part = data[at:at + 128]
+        out += bytes([0x80 | (len(part) - 1)]) + part
+    return out
+
+
+def raw_record(kind, code, value):
+    return struct.pack("<qqHHi", 0, 0, kind, code, value)
+
+
+def events_seeds():
+    small = bytes([KEYMAP_FOLLOWS | ENABLE_COMPOSE]) + SMALL
+    dropped = rec(EV_SYN, SYN_DROPPED, 0)
+    report = rec(EV_SYN, SYN_REPORT, 0)
+    letters = [16, 17, 18, 19, 20, 21, 22, 23, 24, 25]
+    return {
+        "typing": bytes([0]) + taps(KEY_A, *letters) + DELIVER + key_frame(KEY_LEFTSHIFT, PRESS) + taps(KEY_A)
+        + key_frame(KEY_LEFTSHIFT, RELEASE) + key_frame(KEY_A, PRESS) + key_frame(KEY_A, REPEAT) + DELIVER
+        + key_frame(KEY_A, RELEASE),
+        # Shift held, the reader stalls, Shift goes up among keys it never reads, then a is typed.
+        "stuck-shift": bytes([0]) + key_frame(KEY_LEFTSHIFT, PRESS) + DELIVER
+        + key_frame(KEY_LEFTSHIFT, RELEASE, lost=True) + taps(*letters, lost=True) + dropped
+        + rec(EV_KEY, 25, RELEASE) + report + taps(KEY_A) + DELIVER,
+        # A letter held across the drop, and the drop in the middle of a batch.
+        "held-across-drop": bytes([0]) + taps(*letters) + key_frame(KEY_A, PRESS) + dropped
+        + rec(EV_KEY, 17, PRESS) + report + key_frame(KEY_A, REPEAT) + taps(KEY_A) + DELIVER,
+        # The drop read in one go, the report ending its frame in the next.
+        "drop-across-reads": bytes([0]) + key_frame(KEY_LEFTSHIFT, PRESS) + DELIVER + key_frame(KEY_A, PRESS, lost=True)
+        + dropped + rec(EV_KEY, KEY_A, RELEASE) + DELIVER + report + taps(KEY_A) + DELIVER,
+        # A modifier pressed while records were lost, then released in a second drop.
+        "modifier-across-two-drops": bytes([0]) + key_frame(KEY_LEFTSHIFT, PRESS, lost=True) + dropped + report
+        + DELIVER + key_frame(KEY_LEFTSHIFT, RELEASE, lost=True) + dropped + report + taps(KEY_A) + DELIVER,
+        # Records cut anywhere, other types among them.
+        "cut-records": bytes([LED_QUERY_FAILS]) + raw(raw_record(EV_KEY, KEY_A, PRESS)[:7]) + DELIVER
+        + raw(raw_record(EV_KEY, KEY_A, PRESS)[7:] + raw_record(EV_LED, 1, 1) + raw_record(EV_KEY, KEY_A, RELEASE)[:23])
+        + DELIVER + raw(b"\0") + rec(EV_KEY, 0xFFFF, PRESS) + rec(EV_KEY, KEY_A, -1) + DELIVER,
+        # Dead keys and the compose key of a small keymap, locks lit, zap off.
+        "keymap-composing": bytes([small[0] | DISABLE_ZAP | 0x08 | 0x10]) + small[1:] + taps(KEY_APOSTROPHE, KEY_A)
+        + taps(KEY_APOSTROPHE, KEY_APOSTROPHE) + key_frame(KEY_LEFTSHIFT, PRESS) + dropped + report
+        + taps(KEY_A, KEY_BACKSPACE, KEY_F1) + DELIVER,
+    }
+
+
 # ---- pluginkeys: a plugin module's JSON metadata ----
 
 PLUGINKEYS = {
@@ -155,6 +223,7 @@ def write(name, seeds):
 def main():
     write("keymaptext", KEYMAPTEXT)
     write("translate", translate_seeds())
+    write("events", events_seeds())
     write("pluginkeys", PLUGINKEYS)
     write("text", TEXT)
 

@@ -49,9 +49,12 @@ void VEvdevKeyboardHandler::resynchronise()
 
     // Keys released while the records were lost: released now, and what the
     // kernel may still have queued of them (repeats, the release) is not posted.
+    // A press an earlier resynchronisation posted is not waiting in the queue
+    // any more: the key's next press is the user's.
     const VKeySet released = m_keysDown.without(down);
     released.forEach([this](uint16_t code) {
         handleKeyRecord(code, 0);
+        m_pressedByResync.erase(code);
         m_hiddenUntilPressed.insert(code);
     });
 

@@ -27,6 +27,16 @@ bool isCharacterDevice(int fd)
     return ::fstat(fd, &status) == 0 && S_ISCHR(status.st_mode);
 }
 
+// Only an event device answers the evdev version query. Any other character
+// device (a tty, /dev/null, a serial port) must not be taken: the LED records
+// written when the LED query fails would land in it as binary data.
+// 0, or the errno of the query.
+int eventDeviceError(int fd)
+{
+    int version = 0;
+    return ::ioctl(fd, EVIOCGVERSION, &version) == 0 ? 0 : errno;
+}
+
 } // namespace
 
 std::unique_ptr<VEvdevKeyboardHandler> VEvdevKeyboardHandler::openKeyboard(const VString &devicePath,
@@ -45,6 +55,12 @@ std::unique_ptr<VEvdevKeyboardHandler> VEvdevKeyboardHandler::openKeyboard(const
     if (device.isValid() && !isCharacterDevice(device.get())) {
         device.reset();
         openError = ENOTTY;
+    }
+    if (device.isValid()) {
+        if (const int error = eventDeviceError(device.get()); error != 0) {
+            device.reset();
+            openError = error;
+        }
     }
     if (!device.isValid()) {
         vWarning("Cannot open keyboard input device '%s': %s", localPath.c_str(), std::strerror(openError));

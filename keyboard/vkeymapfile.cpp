@@ -67,9 +67,16 @@ void warnNotLoadable(const VString &path)
 
 std::optional<VKeymapFileContents> readKeymapFile(const VString &path)
 {
+    // Only a regular file: a FIFO or a device could block start-up in open()
+    // or read() for good, or feed it endless bytes.
     VFile file(path);
-    if (!file.open(VFile::ReadOnly)) {
-        vWarning("Could not open keymap file '%s'", path.toLocal8Bit().c_str());
+    if (!file.open(VFile::ReadOnly, VFile::RegularFileOnly)) {
+        // A path the system cannot open (missing, no permission, empty) gets
+        // the plain warning; one that names something else says what it is.
+        if (file.refusedForKind())
+            vWarning("Could not open keymap file '%s' (%s)", path.toLocal8Bit().c_str(), file.errorString().c_str());
+        else
+            vWarning("Could not open keymap file '%s'", path.toLocal8Bit().c_str());
         return std::nullopt;
     }
     VDataStream stream(&file);

@@ -20,6 +20,8 @@ struct VKeymapFileContents {
 // stored, without checks. On failure writes one warning to the default category
 // and gives nothing:
 //   "Could not open keymap file '%s'"            the file cannot be opened for reading
+//   "Could not open keymap file '%s' (%s)"       the path names no regular file: "Is a directory",
+//                                               "Not a regular file" (a FIFO, a device, a socket)
 //   "'%s' is not a valid .vmap keymap file"     short header, wrong magic or version, no keymap records
 //   "Keymap file '%s' can not be loaded."       a count above 2147483647, fewer bytes than the
 //                                               header announces, or no memory for the tables

@@ -5,6 +5,7 @@
 
 #include "vdevicediscovery.h"
 #include "vdevicediscoveryhotplug.h"
+#include "vdevicepaths.h"
 #include "venvironment.h"
 #include "vevdevkeyboardhandler.h"
 #include "vguiapplication_p.h"
@@ -32,29 +33,6 @@ VString chooseParameters(const VString &specification)
     return specification;
 }
 
-struct SplitParameters {
-    VStringList devicePaths;  // every element beginning with "/dev/", in order, duplicates included
-    VString options;          // the other elements, in order, joined by ':'
-};
-
-SplitParameters splitDevicePaths(const VString &parameters)
-{
-    const VString devicePrefix("/dev/");
-    SplitParameters result;
-    VStringList elements = parameters.split(u':');
-    // Walks an untouched copy: taking elements out of the list being walked
-    // would skip the one after each removal.
-    const VStringList walked = elements;
-    for (const VString &element : walked) {
-        if (!element.startsWith(devicePrefix))
-            continue;
-        result.devicePaths.push_back(element);
-        elements.removeAll(element);
-    }
-    result.options = elements.join(u':');
-    return result;
-}
-
 bool asksForHotplug(const VString &options)
 {
     for (const VString &element : options.split(u':'))
@@ -67,7 +45,7 @@ bool asksForHotplug(const VString &options)
 
 VEvdevKeyboardManager::VEvdevKeyboardManager(const VString &specification, VObject *parent) : VObject(parent)
 {
-    SplitParameters parameters = splitDevicePaths(chooseParameters(specification));
+    VDevicePaths parameters = takeDevicePaths(chooseParameters(specification));
     m_specification = std::move(parameters.options);
 
     for (const VString &devicePath : parameters.devicePaths)

@@ -24,6 +24,8 @@ long allocationsDuring(const std::function<void()> &work)
 
 TEST(Allocations, OneCharacterTextStaysInline)
 {
+    if (!AllocationCounter::counts())
+        GTEST_SKIP() << AllocationCounter::NotCountingReason;
     VString text;
     EXPECT_EQ(allocationsDuring([&] {
                   VString made = VString::fromChar(u'a');
@@ -52,6 +54,8 @@ public:
 
 TEST(Allocations, SteadyTypingThroughTheQueueDoesNotAllocate)
 {
+    if (!AllocationCounter::counts())
+        GTEST_SKIP() << AllocationCounter::NotCountingReason;
     CountingReceiver receiver;
     VInputDeviceManager *manager = VGuiApplicationPrivate::inputDeviceManager();
     const VString text = VString::fromChar(u'a');
@@ -106,6 +110,8 @@ private:
 
 TEST(Allocations, KeyEventFromNotifierToReceiverDoesNotAllocate)
 {
+    if (!AllocationCounter::counts())
+        GTEST_SKIP() << AllocationCounter::NotCountingReason;
     CountingReceiver receiver;
     PipeKeyboard keyboard;
     keyboard.press();
@@ -123,6 +129,8 @@ TEST(Allocations, KeyEventFromNotifierToReceiverDoesNotAllocate)
 
 TEST(Allocations, DirectEmissionDoesNotAllocate)
 {
+    if (!AllocationCounter::counts())
+        GTEST_SKIP() << AllocationCounter::NotCountingReason;
     struct Counter : VObject {
         void add(int value) { total += value; }
         int total = 0;

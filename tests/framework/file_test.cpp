@@ -89,6 +89,37 @@ TEST(File, DescriptorIsClosedOnExec)
     EXPECT_EQ(descriptorOf(path), -1);
 }
 
+TEST(File, RegularFileOnlyTakesNothingElseAndSaysWhy)
+{
+    TempDir dir;
+    const std::string fifo = dir.file("fifo");  // no writer: a blocking open would wait for one
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    const Case refused[] = {{fifo, "Not a regular file"}, {"/dev/null", "Not a regular file"},
+                            {dir.path(), "Is a directory"}};
+    for (const Case &c : refused) {
+        VFile file(VString::fromLocal8Bit(c.path));
+        EXPECT_FALSE(file.open(VFile::ReadOnly, VFile::RegularFileOnly)) << c.path;
+        EXPECT_TRUE(file.refusedForKind()) << c.path;
+        EXPECT_EQ(file.errorString(), c.reason) << c.path;
+    }
+    EXPECT_TRUE(VFile(VString::fromLocal8Bit("/dev/null")).open(VFile::ReadOnly)) << "any file by default";
+
+    const std::string regular = dir.file("regular");
+    writeBytes(regular, "ok");
+    VFile file(VString::fromLocal8Bit(regular));
+    ASSERT_TRUE(file.open(VFile::ReadOnly, VFile::RegularFileOnly));
+    char buffer[8];
+    EXPECT_EQ(file.read(buffer, sizeof buffer), 2);
+    VFile missing(VString::fromLocal8Bit(dir.file("missing")));
+    EXPECT_FALSE(missing.open(VFile::ReadOnly, VFile::RegularFileOnly));
+    EXPECT_FALSE(missing.refusedForKind());
+    EXPECT_EQ(missing.errorString(), "No such file or directory");
+}
+
 TEST(File, PathWithInvalidUtf8OpensTheSameFile)
 {
     TempDir dir;

@@ -13,6 +13,12 @@ struct KeysCase {
     std::optional<VStringList> keys;  // nothing: refused
 };
 
+// gtest prints a case by its name (its bytes would include padding).
+void PrintTo(const KeysCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 const KeysCase keysCases[] = {
     {"one_key", R"({"Keys": ["EvdevKeyboard"]})", VStringList{"EvdevKeyboard"}},
     {"other_members_skipped", R"({"Version": 1.5e3, "Nested": {"a": [true, null, -0.25]}, "Keys": ["A", "B"]})",

@@ -51,6 +51,12 @@ struct NameCase {
     const char *warning = nullptr;
 };
 
+// gtest prints a case by its name (its bytes would include padding).
+void PrintTo(const NameCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 const NameCase nameCases[] = {
     {"build_tree_keymap", "us", std::nullopt, InCurrentDirectory::Nothing, Loaded::BuildTreeUs, u"a"},
     {"empty_variable_is_as_if_unset", "us", "", InCurrentDirectory::Nothing, Loaded::BuildTreeUs, u"a"},

@@ -219,3 +219,25 @@ TEST_F(KeysDownTest, KeyStateThatCannotBeReadLeavesTheKeysAsTheyWere)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(KeysDownTest, ModifierPressedInOneDropAndReleasedInAnotherIsPostedWhenPressedAgain)
+{
+    // Pressed while records were lost: the first resynchronisation presses it.
+    keyboard.dropRecords(frame({{KEY_LEFTSHIFT, 1}}));
+    keyboard.writeRecords(endOfLostFrame);
+    settle();
+    // Released while records were lost again: the second one releases it.
+    keyboard.dropRecords(frame({{KEY_LEFTSHIFT, 0}}));
+    keyboard.writeRecords(endOfLostFrame);
+    settle();
+    // Pressed again: the user's own press, held while a is typed.
+    keyboard.writeRecords(frame({{KEY_LEFTSHIFT, 1}}) + frame({{KEY_A, 1}}));
+    settle();
+    EXPECT_EQ(describe(receiver.keyEvents()),
+              (std::vector<std::string>{"+Shift", "-Shift/shift", "+Shift", "+A/shift"}));
+    EXPECT_TRUE(handler->keysDown().contains(KEY_LEFTSHIFT));
+}
+
+} // namespace

@@ -24,6 +24,12 @@ struct LitLedsCase {
     const char *debugLine;
 };
 
+// gtest prints a case by its name (its bytes would include padding).
+void PrintTo(const LitLedsCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 const LitLedsCase litLedsCases[] = {
     {"none", {}, {}, "numlock=0 , capslock=0, scrolllock=0"},
     {"caps_and_scroll", {LED_CAPSL, LED_SCROLLL}, {Lock::Caps, Lock::Scroll}, "numlock=0 , capslock=1, scrolllock=1"},
@@ -99,6 +105,12 @@ struct ReinstallCase {
     const char *name;
     Reinstall how;
 };
+
+// gtest prints a case by its name (its bytes would include padding).
+void PrintTo(const ReinstallCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class LockAfterReinstallTest : public HandlerTest, public ::testing::WithParamInterface<ReinstallCase> {};
 

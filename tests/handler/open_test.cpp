@@ -1,4 +1,5 @@
-// openKeyboard: options, grab and repeat requests, and devices that cannot be opened.
+// openKeyboard: options, grab and repeat requests, and devices that cannot be
+// opened or are no event devices.
 
 #include <fcntl.h>
 #include <linux/input.h>
@@ -23,6 +24,12 @@ struct OptionCase {
     bool compose = false;
     bool loadedKeymap = false;
 };
+
+// gtest prints a case by its name (its bytes would include padding).
+void PrintTo(const OptionCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 const OptionCase optionCases[] = {
     {"defaults", "", 0, {{400, 80}}},
@@ -179,3 +186,33 @@ INSTANTIATE_TEST_SUITE_P(
                       UnopenableCase{"fifo", "@fifo", "Inappropriate ioctl for device"},
                       UnopenableCase{"directory", "@", "Is a directory"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The host's nodes that are no event devices: not_event_device_test.cpp.
+TEST_F(HandlerTest, TtyLikeNodeIsRefusedAfterItsVersionQueryAndLeftUntouched)
+{
+    // A node that answers every ioctl with ENOTTY, as a serial port does.
+    EmulatedDevice &tty = testbed.addDevice("input/event6", EmulatedDeviceDescription::notEvdev());
+    LogCapture log;
+    EXPECT_EQ(VEvdevKeyboardHandler::openKeyboard(VString(tty.path()), "grab=1", {}), nullptr);
+
+    EXPECT_EQ(tty.ioctlRequests(), std::vector<unsigned long>{EVIOCGVERSION}) << "no grab, no repeat, no LED query";
+    EXPECT_EQ(tty.writtenByteCount(), 0u);
+    EXPECT_EQ(descriptorsOpenOn(tty.path()), 0);
+    ASSERT_EQ(log.warnings().size(), 1u);
+    EXPECT_EQ(log.warnings()[0].message,
+              "Cannot open keyboard input device '" + tty.path() + "': Inappropriate ioctl for device");
+}
+
+TEST_F(HandlerTest, EventDeviceWhoseLedQueryFailsIsOpenedAndItsLedsSwitchedOff)
+{
+    keyboard.failIoctl(EVIOCGLED(2), EIO);
+    LogCapture log;
+    auto handler = VEvdevKeyboardHandler::openKeyboard(VString(keyboard.path()), "", {});
+
+    ASSERT_NE(handler, nullptr);
+    const std::vector<EmulatedRecord> expected = {{EV_LED, LED_NUML, 0}, {EV_LED, LED_CAPSL, 0},
+                                                  {EV_LED, LED_SCROLLL, 0}};
+    EXPECT_EQ(keyboard.writtenRecords(), expected);
+    ASSERT_EQ(log.warnings().size(), 1u);
+    EXPECT_EQ(log.warnings()[0].message, "evdevkeyboard: Failed to query led states");
+}

@@ -82,6 +82,12 @@ struct ValueCase {
     bool autorepeat;
 };
 
+// gtest prints a case by its value (its bytes would include padding).
+void PrintTo(const ValueCase &c, std::ostream *out)
+{
+    *out << "value " << c.value;
+}
+
 class ReadValueTest : public ReadTest, public ::testing::WithParamInterface<ValueCase> {};
 
 TEST_P(ReadValueTest, ValueGivesPressReleaseOrRepeat)

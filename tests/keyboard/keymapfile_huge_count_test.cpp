@@ -23,6 +23,8 @@ class KeymapFileHugeCount : public testing::TestWithParam<HugeHeader> {};
 
 TEST_P(KeymapFileHugeCount, FailsWithoutAllocatingTheTables)
 {
+    if (!AllocationCounter::counts())
+        GTEST_SKIP() << AllocationCounter::NotCountingReason;
     TempDir dir;
     const std::string path = dir.write("huge.vmap", GetParam().bytes);
     LogCapture log;
@@ -52,6 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(KeymapFileHugeCount, TablesAreSizedFromTheHeader)
 {
+    if (!AllocationCounter::counts())
+        GTEST_SKIP() << AllocationCounter::NotCountingReason;
     // The largest request is the keymap table itself, in one piece.
     VmapBytes file;
     file.header(1000, 1000);

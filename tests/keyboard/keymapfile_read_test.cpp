@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <stdexcept>
 #include <vector>
 
 #include "keymapfile_fixture.h"
 #include "log_capture.h"
+#include "open_descriptors.h"
 #include "temp_dir.h"
+#include "vfd.h"
 #include "vkeymapfile.h"
 
 using VKeymap::ComposeEntry;
@@ -192,8 +199,86 @@ TEST(KeymapFileOpen, PathsThatCannotBeOpenedAreNamedInTheWarning)
     TempDir dir;
     expectRefused(dir.file("missing.vmap"), cannotOpen(dir.file("missing.vmap")));
     expectRefused("", cannotOpen(""));
-    expectRefused(dir.path(), cannotOpen(dir.path()));
 }
+
+// A path that names something other than a regular file, made in dir; writer
+// may take a descriptor that stays open for the length of the test.
+struct NotARegularFile {
+    const char *name;
+    std::string (*make)(const TempDir &dir, VFd &writer);
+    const char *reason;
+};
+
+void PrintTo(const NotARegularFile &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+std::string fifo(const TempDir &dir)
+{
+    const std::string path = dir.file("keymap.fifo");
+    if (::mkfifo(path.c_str(), 0600) != 0)
+        throw std::runtime_error("mkfifo " + path);
+    return path;
+}
+
+const NotARegularFile notRegularFiles[] = {
+    // Opening it for reading would wait for a writer for good.
+    {"FifoWithoutWriter", [](const TempDir &dir, VFd &) { return fifo(dir); }, "Not a regular file"},
+    // Reading it would wait for bytes for good.
+    {"FifoWithIdleWriter",
+     [](const TempDir &dir, VFd &writer) {
+         const std::string path = fifo(dir);
+         writer = VFd::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+         return path;
+     },
+     "Not a regular file"},
+    {"CharacterDevice", [](const TempDir &, VFd &) { return std::string("/dev/zero"); }, "Not a regular file"},
+    {"Directory", [](const TempDir &dir, VFd &) { return dir.path(); }, "Is a directory"},
+};
+
+// Ends the test program, instead of letting it hang, when reading blocks
+// (ctest's timeout is the guard of last resort).
+class BlockingGuard {
+public:
+    BlockingGuard()
+    {
+        std::signal(SIGALRM, blocked);
+        ::alarm(10);
+    }
+    ~BlockingGuard()
+    {
+        ::alarm(0);
+        std::signal(SIGALRM, SIG_DFL);
+    }
+    BlockingGuard(const BlockingGuard &) = delete;
+    BlockingGuard &operator=(const BlockingGuard &) = delete;
+
+private:
+    static void blocked(int)
+    {
+        static const char text[] = "reading the keymap file blocked\n";
+        (void)!::write(STDERR_FILENO, text, sizeof text - 1);
+        ::_exit(1);
+    }
+};
+
+class KeymapFileNotRegular : public testing::TestWithParam<NotARegularFile> {};
+
+TEST_P(KeymapFileNotRegular, IsRefusedWithTheReasonWithoutBlocking)
+{
+    TempDir dir;
+    VFd writer;
+    const std::string path = GetParam().make(dir, writer);
+    const int openBefore = descriptorsOpenOn(path);
+
+    const BlockingGuard guard;
+    expectRefused(path, cannotOpen(path) + " (" + GetParam().reason + ")");
+    EXPECT_EQ(descriptorsOpenOn(path), openBefore) << "closed again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Open, KeymapFileNotRegular, testing::ValuesIn(notRegularFiles),
+                         [](const testing::TestParamInfo<NotARegularFile> &info) { return std::string(info.param.name); });
 
 TEST(KeymapFileOpen, PathBytesThatAreNotUtf8ReachTheSystemUnchanged)
 {

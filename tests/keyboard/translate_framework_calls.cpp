@@ -74,6 +74,12 @@ struct ZapCase {
     int quits;
 };
 
+// gtest prints a case by its name (its bytes would include padding).
+void PrintTo(const ZapCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class ZapTest : public TranslatorTest, public ::testing::WithParamInterface<ZapCase> {};
 
 TEST_P(ZapTest, QuitsUnlessDisabled)

@@ -101,6 +101,12 @@ struct KeyCase {
     bool answers;
 };
 
+// gtest prints a case by its name (its bytes would include padding).
+void PrintTo(const KeyCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 const KeyCase keyCases[] = {
     {"as_declared", "EvdevKeyboard", true},
     {"lower_case", "evdevkeyboard", true},

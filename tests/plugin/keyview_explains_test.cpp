@@ -62,6 +62,9 @@ TEST_F(KeyviewExplains, WarnsAboutParametersAndKeymapFilesAndGoesOn)
     // A header for two keymap records (big-endian), then one record.
     const std::string header("VMAP\0\0\0\1\0\0\0\2\0\0\0\0", 16);
     const std::string cut = dir.write("cut.vmap", header + std::string(12, '\1'));
+    // No writer: an open for reading would wait for one for good.
+    const std::string fifo = dir.file("keymap.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const GoingOn cases[] = {
         {"the plugin's parameters are fine", "/dev/input/event0:enable-compose:grab=1::", std::nullopt, {}, ""},
         {"parameters the plugin passes over", "/dev/input/event0:kemap=x:repeat-delay=abc:/tmp/event0", std::nullopt,
@@ -80,6 +83,9 @@ TEST_F(KeyviewExplains, WarnsAboutParametersAndKeymapFilesAndGoesOn)
         {"a keymap file cut short", "/dev/input/event0:keymap=" + cut, std::nullopt,
          {"keyview: typing with the built-in US layout: " + cut + ": truncated: header says 2 records, file holds 1"},
          "Keymap file '" + cut + "' can not be loaded."},
+        {"a FIFO instead of a keymap file", "/dev/input/event0:keymap=" + fifo, std::nullopt,
+         {"keyview: typing with the built-in US layout: " + fifo + ": Not a regular file"},
+         "Could not open keymap file '" + fifo + "' (Not a regular file)"},
     };
     for (const GoingOn &c : cases) {
         SCOPED_TRACE(c.what);
@@ -121,6 +127,26 @@ TEST_F(KeyviewExplains, ANodeTheDiscoveryCannotOpenIsGivenItsReason)
                   "keyview: /dev/input/event0 cannot be opened: No such device or address",
                   "keyview: no keyboard is attached: the keyboard devices could not be opened",
               }));
+}
+
+TEST_F(KeyviewExplains, ANamedNodeThatIsNoEventDeviceIsSaidToBeNone)
+{
+    // A tty-like node: it answers every ioctl with ENOTTY.
+    EmulatedDevice &tty = testbed.addDevice("input/event6", EmulatedDeviceDescription::notEvdev());
+    KeyviewProcess keyview({"--json", "-plugin", "evdevkeyboard:/dev/input/event6"});
+    ASSERT_TRUE(keyview.started());
+    EXPECT_EQ(keyview.wait(), 1);
+    EXPECT_NE(keyview.standardError().find(
+                  "Cannot open keyboard input device '/dev/input/event6': Inappropriate ioctl for device"),
+              std::string::npos)
+        << keyview.standardError();
+    EXPECT_EQ(keyviewLines(keyview.standardError()),
+              (std::vector<std::string>{
+                  "keyview: that node is not an input event device; keyboards are /dev/input/event* nodes, and "
+                  "'keyview --list-devices' shows which of them the plugin takes",
+                  "keyview: no keyboard is attached: the keyboard devices could not be opened",
+              }));
+    EXPECT_EQ(tty.writtenByteCount(), 0u);
 }
 
 // The node's mode, for the length of a test; keyview runs without the

@@ -2,6 +2,7 @@
 // reader: keyview finds a problem exactly when the reader refuses the file.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -56,6 +57,19 @@ TEST(KeyviewKeymapCheck, AFileThatCannotBeReadGivesTheSystemsMessage)
     const TempDir dir;
     EXPECT_EQ(keymapFileProblem(dir.file("missing.vmap")), "No such file or directory");
     EXPECT_EQ(keymapFileProblem(dir.path()), "Is a directory");
+}
+
+TEST(KeyviewKeymapCheck, APathNamingNoRegularFileIsRefusedByBothWithoutBlocking)
+{
+    // A FIFO without a writer would block an open for reading (ctest's timeout guards this).
+    const TempDir dir;
+    const std::string fifo = dir.file("keymap.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string &path : {fifo, std::string("/dev/zero")}) {
+        EXPECT_EQ(keymapFileProblem(path), "Not a regular file") << path;
+        const LogCapture log;
+        EXPECT_FALSE(readKeymapFile(VString(path)).has_value()) << path;
+    }
 }
 
 } // namespace

@@ -52,6 +52,12 @@ struct TypingCase {
     std::optional<KeyFields> lastPress;  // the key event of the last chord's last key
 };
 
+// gtest prints a case by its name (its bytes would include padding).
+void PrintTo(const TypingCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 const std::vector<TypingCase> Cases = {
     {"de_sentence_with_shift_and_umlauts", "de",
      std::vector<Chord>{shifted(KEY_G)}

@@ -170,6 +170,12 @@ struct EmptyReloadCase {
     int expectedRecords;         // 0: the built-in keymap
 };
 
+// gtest prints a case by its name (its bytes would include padding).
+void PrintTo(const EmptyReloadCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 const EmptyReloadCase emptyReloadCases[] = {
     {"last_keymap_element_wins", "keymap=@a:keymap=@b", 3},
     {"last_element_empty_means_builtin", "keymap=@a:keymap=", 0},

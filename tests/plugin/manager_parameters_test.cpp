@@ -76,6 +76,12 @@ struct ParameterCase {
     bool discovery;
 };
 
+// gtest prints a case by its name (its bytes would include padding).
+void PrintTo(const ParameterCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 const std::string e0 = "/dev/input/event0", e1 = "/dev/input/event1", e2 = "/dev/input/event2";
 
 const ParameterCase parameterCases[] = {

@@ -47,6 +47,8 @@ class AllocationCounterForm : public testing::TestWithParam<NewForm> {};
 
 TEST_P(AllocationCounterForm, CountsTheCallAndItsSize)
 {
+    if (!AllocationCounter::counts())
+        GTEST_SKIP() << AllocationCounter::NotCountingReason;
     const AllocationCounter allocations;
     GetParam().allocateAndFree(1000);
     EXPECT_EQ(allocations.count(), 1u);
@@ -58,6 +60,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, AllocationCounterForm, testing::ValuesIn(newForm
 
 TEST(AllocationCounter, NestedCountersSeeTheirOwnLifetimeAndTheOuterOneSeesBoth)
 {
+    if (!AllocationCounter::counts())
+        GTEST_SKIP() << AllocationCounter::NotCountingReason;
     const AllocationCounter outer;
     newForms[0].allocateAndFree(10);
     {

@@ -243,6 +243,11 @@ long EmulatedDevice::State::answer(UMockdevIoctlClient *client, unsigned long re
         } else {
             result = -EFAULT;
         }
+    } else if (request == EVIOCGVERSION) {
+        const int version = EV_VERSION;
+        std::vector<uint8_t> bytes(sizeof version);
+        std::memcpy(bytes.data(), &version, bytes.size());
+        result = copyOut(arg, bytes, length) < 0 ? -EFAULT : 0;
     } else if (request == EVIOCGREP && !description.autoRepeat) {
         result = -ENOSYS;
     } else if (request == EVIOCGREP) {

@@ -5,6 +5,7 @@
 // under its /dev by name ("input/event0", "input/event10", "dri/card0",
 // "dri/renderD128"); each node is an EmulatedDevice that answers as the
 // kernel's evdev driver does for a device of its EmulatedDeviceDescription:
+//   - EVIOCGVERSION (EV_VERSION, as every kernel since 2.6 answers);
 //   - EVIOCGNAME (ENOENT for a description without a name);
 //   - EVIOCGBIT for the event types and for EV_KEY, EV_REL, EV_ABS, EV_MSC,
 //     EV_LED (the event types follow from what the description holds),

@@ -12,3 +12,9 @@ void explainMissingNode()
 {
     std::cerr << "keyview: that device node does not exist; 'ls -l /dev/input/by-id/ /dev/input/' shows the input devices there are\n";
 }
+
+void explainNotEventDevice()
+{
+    std::cerr << "keyview: that node is not an input event device; keyboards are /dev/input/event* nodes, and "
+                 "'keyview --list-devices' shows which of them the plugin takes\n";
+}

@@ -5,3 +5,5 @@
 void explainDeviceAccess();
 // For a named node that is not there.
 void explainMissingNode();
+// For a named node that is there but no event device.
+void explainNotEventDevice();

@@ -29,6 +29,8 @@ constexpr PathWarning DiscoveryFailure = {"Device discovery cannot open device \
 
 constexpr PathWarning KeymapFailures[] = {
     {"Could not open keymap file '", "'"},
+    {"Could not open keymap file '", "' (Is a directory)"},
+    {"Could not open keymap file '", "' (Not a regular file)"},
     {"'", "' is not a valid .vmap keymap file"},
     {"Keymap file '", "' can not be loaded."},
 };
@@ -62,8 +64,11 @@ void DeviceProblems::receive(VMsgType type, const char *category, const std::str
 {
     if (type == VMsgType::Warning) {
         for (const std::string_view failure : OpenFailures)
-            if (message.find(failure) != std::string::npos)
+            if (message.find(failure) != std::string::npos) {
                 m_openFailed = true;
+                if (message.find(std::strerror(ENOTTY)) != std::string::npos)
+                    m_notEventDevice = true;
+            }
         if (message.find(std::strerror(EACCES)) != std::string::npos
             || message.find(std::strerror(EPERM)) != std::string::npos)
             m_permissionDenied = true;

@@ -18,6 +18,8 @@ public:
     bool deviceOpenFailed() const { return m_openFailed; }
     bool permissionDenied() const { return m_permissionDenied; }
     bool missingNode() const { return m_missingNode; }
+    // A named node opened but answered no evdev query (a tty, /dev/null, a file).
+    bool notEventDevice() const { return m_notEventDevice; }
     // Nodes the device discovery could not open (its warning gives no reason), in order, once each.
     const std::vector<std::string> &undiscoveredNodes() const { return m_undiscoveredNodes; }
     // Keymap files the plugin could not load, in order, once each.
@@ -30,6 +32,7 @@ private:
     bool m_openFailed = false;
     bool m_permissionDenied = false;
     bool m_missingNode = false;
+    bool m_notEventDevice = false;
     std::vector<std::string> m_undiscoveredNodes;
     std::vector<std::string> m_failedKeymaps;
 };

@@ -60,8 +60,9 @@ std::string askNode(int fd, EventNodeReport &report)
     struct stat status;
     if (::fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode))
         return "not a character device";
+    int version = 0;
     Bitmap<EV_MAX> types;
-    if (!query(fd, 0, types))
+    if (::ioctl(fd, EVIOCGVERSION, &version) < 0 || !query(fd, 0, types))
         return std::string("not an event device: ") + std::strerror(errno);
     report.name = deviceName(fd);
     report.autoRepeat = types.has(EV_REP);

@@ -1,9 +1,7 @@
 #include "keymap_check.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 
 #include "vdatastream.h"
 #include "vfile.h"
@@ -21,13 +19,13 @@ std::string keymapFileProblem(const std::string &path)
 {
     // Read the way the plugin's own reader reads a keymap file.
     VFile file(VString::fromLocal8Bit(path));
-    if (!file.open(VFile::ReadOnly))
-        return std::strerror(file.error());
+    if (!file.open(VFile::ReadOnly, VFile::RegularFileOnly))
+        return file.errorString();
     VDataStream stream(&file);
     uint32_t magic = 0, version = 0, keymapCount = 0, composeCount = 0;
     stream >> magic >> version >> keymapCount >> composeCount;
     if (file.error() != 0)
-        return std::strerror(file.error());
+        return file.errorString();
     const std::string notAKeymap = "not a keymap file (make one with vmaptool)";
     if (stream.status() != VDataStream::Ok || magic != Magic || version != Version || keymapCount == 0)
         return notAKeymap;

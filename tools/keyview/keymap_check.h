@@ -5,7 +5,8 @@
 
 #include <string>
 
-// "No such file or directory" (the system's message), "not a keymap file
+// "No such file or directory" (the system's message), "Not a regular file"
+// (a FIFO, a device: the plugin opens none of them), "not a keymap file
 // (make one with vmaptool)", or "truncated: header says N records, file holds
 // M" (keymap and compose records together); empty when keyview finds nothing
 // wrong with the file.

@@ -187,6 +187,8 @@ int main(int argc, char **argv)
         explainDeviceAccess();
     if (problems.missingNode())
         explainMissingNode();
+    if (problems.notEventDevice())
+        explainNotEventDevice();
     explainFailedKeymaps(problems);
     const int keyboards =
         VGuiApplicationPrivate::inputDeviceManager()->deviceCount(VInputDeviceManager::DeviceTypeKeyboard);

@@ -4,6 +4,12 @@
 #include <cstdlib>
 #include <new>
 
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#else
+#define RUNNING_ON_VALGRIND 0
+#endif
+
 // Kept in a file of their own: the compiler must not see these bodies next to
 // new-expressions, or it warns that memory from operator new goes to free().
 
@@ -38,6 +44,11 @@ void *allocateAligned(std::size_t size, std::align_val_t alignment)
 }
 
 } // namespace
+
+bool AllocationCounter::counts()
+{
+    return RUNNING_ON_VALGRIND == 0;
+}
 
 AllocationCounter::AllocationCounter()
     : m_start(allocations.load(std::memory_order_relaxed)),

@@ -11,6 +11,10 @@
 //
 // Counters nest: one made while another lives reports its own lifetime only;
 // once it is gone, the outer one's largest request covers both.
+//
+// Under valgrind memcheck (./dev memcheck) valgrind's own operator new takes
+// the place of ours, so nothing is counted: tests that count skip themselves
+// there (counts(), NotCountingReason).
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +25,11 @@ public:
     ~AllocationCounter();
     AllocationCounter(const AllocationCounter &) = delete;
     AllocationCounter &operator=(const AllocationCounter &) = delete;
+
+    // Whether calls are counted at all in this run: false under valgrind.
+    static bool counts();
+    static constexpr const char *NotCountingReason =
+        "runs under valgrind, whose operator new replaces the counting one: nothing would be counted";
 
     // Calls of any global operator new so far.
     uint64_t count() const;

@@ -1,0 +1,110 @@
+#include "fuzz_event_device.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const FuzzEventDevice *current = nullptr;
+
+} // namespace
+
+FuzzEventDevice::FuzzEventDevice(std::optional<uint8_t> leds) : m_leds(leds)
+{
+    if (current || ::pipe2(m_fds, O_NONBLOCK | O_CLOEXEC) != 0)
+        std::abort();
+    m_readEnd = m_fds[0];
+    current = this;
+}
+
+FuzzEventDevice::~FuzzEventDevice()
+{
+    current = nullptr;
+    for (int fd : m_fds)
+        if (fd >= 0)
+            ::close(fd);
+}
+
+int FuzzEventDevice::takeReadEnd()
+{
+    const int fd = m_fds[0];
+    m_fds[0] = -1;
+    return fd;
+}
+
+void FuzzEventDevice::write(const void *bytes, size_t size) const
+{
+    const auto *at = static_cast<const uint8_t *>(bytes);
+    while (size > 0) {
+        const ssize_t n = ::write(m_fds[1], at, size);
+        if (n <= 0)
+            std::abort();
+        at += n;
+        size -= size_t(n);
+    }
+}
+
+bool FuzzEventDevice::readable() const
+{
+    pollfd poll{m_readEnd, POLLIN, 0};
+    return ::poll(&poll, 1, 0) > 0 && (poll.revents & POLLIN);
+}
+
+void FuzzEventDevice::pass(const input_event &record)
+{
+    if (record.type != EV_KEY || record.value == 2)
+        return;
+    if (record.value != 0)
+        m_keysDown.insert(record.code);
+    else
+        m_keysDown.erase(record.code);
+}
+
+int FuzzEventDevice::answer(unsigned long request, void *argument) const
+{
+    const bool evdevRead = _IOC_TYPE(request) == 'E' && _IOC_DIR(request) == _IOC_READ;
+    const size_t length = _IOC_SIZE(request);
+    if (evdevRead && _IOC_NR(request) == _IOC_NR(EVIOCGKEY(0))) {
+        // As the kernel copies its bitmap: bit n in unsigned long n / BITS_PER_LONG.
+        constexpr size_t bitsPerLong = 8 * sizeof(unsigned long);
+        unsigned long bits[(KEY_CNT + bitsPerLong - 1) / bitsPerLong] = {};
+        m_keysDown.forEach([&](uint16_t code) { bits[code / bitsPerLong] |= 1ul << (code % bitsPerLong); });
+        const size_t count = std::min(length, sizeof bits);
+        std::memcpy(argument, bits, count);
+        return int(count);
+    }
+    if (evdevRead && _IOC_NR(request) == _IOC_NR(EVIOCGLED(0)) && m_leds && length > 0) {
+        std::memset(argument, 0, length);
+        *static_cast<uint8_t *>(argument) = *m_leds;
+        return int(std::min<size_t>(length, 1));
+    }
+    errno = ENOTTY;
+    return -1;
+}
+
+const FuzzEventDevice *FuzzEventDevice::on(int fd)
+{
+    return current && fd == current->m_readEnd ? current : nullptr;
+}
+
+// Takes the place of the C library's ioctl() in this program (the sanitizers'
+// interceptor of it included).
+extern "C" int ioctl(int fd, unsigned long request, ...) noexcept
+{
+    va_list arguments;
+    va_start(arguments, request);
+    void *argument = va_arg(arguments, void *);
+    va_end(arguments);
+    if (const FuzzEventDevice *device = FuzzEventDevice::on(fd))
+        return device->answer(request, argument);
+    return int(::syscall(SYS_ioctl, fd, request, argument));
+}
