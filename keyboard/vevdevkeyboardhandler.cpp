@@ -146,9 +146,15 @@ void VEvdevKeyboardHandler::toggleLanguageLock()
 
 void VEvdevKeyboardHandler::readEvents()
 {
+    readOnce();
+}
+
+VEvdevKeyboardHandler::ReadOutcome VEvdevKeyboardHandler::readOnce()
+{
     // An unfinished record from the last readiness report stays at the start of
     // the buffer; event devices deliver whole records, so this only happens on
     // descriptors that are not quite event devices.
+    ReadOutcome outcome = ReadOutcome::Records;
     for (;;) {
         const ssize_t n = ::read(m_fd.get(), m_readBuffer.data() + m_heldBytes, m_readBuffer.size() - m_heldBytes);
         if (n > 0) {
@@ -159,31 +165,38 @@ void VEvdevKeyboardHandler::readEvents()
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            break;  // nothing more now; the notifier reports the rest
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            outcome = ReadOutcome::Empty;  // nothing more now; the notifier reports the rest
+            break;
+        }
         m_heldBytes = 0;
         if (n == 0) {
             vWarning("evdevkeyboard: Got EOF from the input device");
             // A descriptor at end of file stays readable; watching it would spin the loop.
             if (m_notifier)
                 m_notifier->setEnabled(false);
-            return;
+            return ReadOutcome::Closed;
         }
         const int error = errno;
         vErrnoWarning(error, "evdevkeyboard: Could not read from input device");
-        if (error == ENODEV) {
-            // The device has gone: stop watching it (inside this very activation) and let it go.
-            delete m_notifier;
-            m_notifier = nullptr;
-            closeDevice();
-        }
-        return;
+        if (error != ENODEV)
+            return ReadOutcome::Empty;
+        // The device has gone: stop watching it (inside this very activation)
+        // and let it go. The kernel sends the releases of held keys before it
+        // reports the loss, but a reader that fell behind loses them with the
+        // queue, so the keys still held are released here.
+        delete m_notifier;
+        m_notifier = nullptr;
+        closeDevice();
+        releaseHeldKeys();
+        return ReadOutcome::Closed;
     }
 
     const size_t whole = m_heldBytes - m_heldBytes % RecordSize;
     processRecords(m_readBuffer.data(), whole / RecordSize);
     std::memmove(m_readBuffer.data(), m_readBuffer.data() + whole, m_heldBytes - whole);
     m_heldBytes -= whole;
+    return outcome;
 }
 
 void VEvdevKeyboardHandler::processRecords(const uint8_t *bytes, size_t count)
@@ -191,10 +204,30 @@ void VEvdevKeyboardHandler::processRecords(const uint8_t *bytes, size_t count)
     for (size_t i = 0; i < count; ++i) {
         input_event event;
         std::memcpy(&event, bytes + i * RecordSize, sizeof event);
-        if (event.type != EV_KEY)
-            continue;
-        const KeyAction action = translateKey(event.code, event.value != 0, event.value == 2);
-        if (const LedSwitch change = ledSwitchFor(action); change.led >= 0)
-            switchLed(change.led, change.on);
+        if (event.type == EV_KEY) {
+            if (m_skippingDroppedFrame || (m_resyncMarksLeft && alreadyPostedByResync(event.code, event.value)))
+                continue;
+            handleKeyRecord(event.code, event.value);
+        } else if (event.type == EV_SYN) {
+            // The kernel dropped records for this reader: what follows up to the
+            // next SYN_REPORT is the rest of a frame whose start is lost.
+            if (event.code == SYN_DROPPED) {
+                m_skippingDroppedFrame = true;
+            } else if (event.code == SYN_REPORT && m_skippingDroppedFrame) {
+                m_skippingDroppedFrame = false;
+                resynchronise();
+            }
+        }
     }
+}
+
+void VEvdevKeyboardHandler::handleKeyRecord(uint16_t code, int32_t value)
+{
+    if (value != 0)
+        m_keysDown.insert(code);
+    else
+        m_keysDown.erase(code);
+    const KeyAction action = translateKey(code, value != 0, value == 2);
+    if (const LedSwitch change = ledSwitchFor(action); change.led >= 0)
+        switchLed(change.led, change.on);
 }

@@ -6,14 +6,20 @@
 // key state (keyState) it sets up and resets whenever it installs tables, and
 // keeps the lock LEDs in step with the locks. openKeyboard() reads the options
 // of a parameter string (VKeyboardOptions) and opens the device.
+//
+// It also knows which keys it has seen pressed and not released, so that no
+// key stays down in the framework when the device goes or when the kernel
+// drops events for a reader that fell behind (EV_SYN/SYN_DROPPED): then the
+// handler asks the device for its real key state and posts what changed.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
-#include "vkeymap.h"
 #include "vfd.h"
+#include "vkeymap.h"
+#include "vkeyset.h"
 #include "vkeytranslator.h"
 #include "vobject.h"
 #include "vstring.h"
@@ -43,6 +49,17 @@ public:
     // The slot of the read notifier.
     void readEvents();
 
+    // Posts the release of every key seen pressed and not released, through
+    // the ordinary translation path, so modifiers, compose and locks end as
+    // for real releases; none is held afterwards.
+    void releaseHeldKeys();
+    // Reads and translates what the device still has queued (until nothing is
+    // left, or the device has gone), then releases the keys still held: the
+    // last thing done with a device that is going away.
+    void finishDevice();
+    // The keys seen pressed and not released.
+    const VKeySet &keysDown() const { return m_keysDown; }
+
     const VString &devicePath() const { return m_devicePath; }
     int fd() const { return m_fd.get(); }
     VSocketNotifier *notifier() const { return m_notifier; }
@@ -52,7 +69,16 @@ private:
     static constexpr size_t ReadBufferRecords = 32;
     static constexpr size_t RecordSize = 24;
 
+    // What one read did: records taken (perhaps more queued), nothing there, or the device is done.
+    enum class ReadOutcome { Records, Empty, Closed };
+    ReadOutcome readOnce();
     void processRecords(const uint8_t *bytes, size_t count);
+    // One EV_KEY record through translation, keeping keysDown and the LEDs.
+    void handleKeyRecord(uint16_t code, int32_t value);
+    // After dropped events: posts what changed between the keys seen down and the device's.
+    void resynchronise();
+    // Whether a record repeats what the last resynchronisation already posted.
+    bool alreadyPostedByResync(uint16_t code, int32_t value);
     void closeDevice();
 
     VString m_devicePath;
@@ -64,4 +90,15 @@ private:
     // readiness reports (fewer than RecordSize; always at its start between calls).
     std::array<uint8_t, ReadBufferRecords * RecordSize> m_readBuffer{};
     size_t m_heldBytes = 0;
+
+    VKeySet m_keysDown;  // pressed and not released, as posted
+    // Between a SYN_DROPPED record and the SYN_REPORT that ends its frame.
+    bool m_skippingDroppedFrame = false;
+    // The kernel's records queued after a resynchronisation may repeat what it
+    // posted: the next press of a modifier it pressed is not posted again, and
+    // keys it released, or saw down without posting them (character keys),
+    // are hidden with their repeats and release until they are pressed again.
+    VKeySet m_pressedByResync;
+    VKeySet m_hiddenUntilPressed;
+    bool m_resyncMarksLeft = false;  // either set above is not empty
 };

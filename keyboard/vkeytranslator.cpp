@@ -110,6 +110,12 @@ VKeyTranslator::VKeyTranslator(const VKeyState &state)
 {
 }
 
+bool VKeyTranslator::isModifierKey(uint16_t keycode) const
+{
+    const int32_t plain = m_index->find(keycode, 0, false, false).plain;
+    return plain >= 0 && (m_index->keymap()[plain].flags & Modifier);
+}
+
 void VKeyTranslator::useBuiltinTables()
 {
     m_index = &VKeymapIndex::builtin();

@@ -51,6 +51,10 @@ public:
     void deliverKey(uint16_t keycode, uint16_t unicode, uint32_t key, uint32_t modifiers, bool pressed,
                     bool autorepeat);
 
+    // Whether the key's plain record in the keymap in use is a modifier (Shift,
+    // Control, Alt, AltGr ...).
+    bool isModifierKey(uint16_t keycode) const;
+
     // Points the translator at the built-in tables and their shared index.
     void useBuiltinTables();
     // Points the translator at other tables (not owned) and builds their index.

@@ -85,6 +85,7 @@ struct EmulatedDevice::State {
     mutable std::mutex mutex;
     EmulatedDeviceDescription description;
     std::bitset<LED_CNT> lit;
+    std::bitset<KEY_CNT> keysDown;  // pressed by the test and not released
     struct ReadStep {
         int error = 0;               // fail with this errno
         std::vector<uint8_t> bytes;  // else, if not empty, serve these
@@ -144,7 +145,8 @@ unsigned long rawArgument(UMockdevIoctlData *arg)
     return value;
 }
 
-std::vector<uint16_t> codesOf(const std::bitset<LED_CNT> &bits)
+template <size_t N>
+std::vector<uint16_t> codesOf(const std::bitset<N> &bits)
 {
     std::vector<uint16_t> codes;
     for (uint16_t code = 0; code < bits.size(); ++code)
@@ -253,6 +255,8 @@ long EmulatedDevice::State::answer(UMockdevIoctlClient *client, unsigned long re
         result = description.name.empty() ? -ENOENT : copyOut(arg, bytes, length);
     } else if (_IOC_DIR(request) == _IOC_READ && nr == _IOC_NR(EVIOCGLED(0))) {
         result = copyOut(arg, bitmapOf(codesOf(lit), LED_MAX), length);
+    } else if (_IOC_DIR(request) == _IOC_READ && nr == _IOC_NR(EVIOCGKEY(0))) {
+        result = copyOut(arg, bitmapOf(codesOf(keysDown), KEY_MAX), length);
     } else if (_IOC_DIR(request) == _IOC_READ && nr >= _IOC_NR(EVIOCGBIT(0, 0)) &&
                nr <= _IOC_NR(EVIOCGBIT(EV_MAX, 0))) {
         result = capabilities(nr - _IOC_NR(EVIOCGBIT(0, 0)), arg, length);
@@ -437,9 +441,9 @@ void EmulatedDevice::noteHeldKeys(const input_event *records, size_t count)
         if (record->type != EV_KEY || std::find(keys.begin(), keys.end(), record->code) == keys.end())
             continue;
         if (record->value == 0)
-            m_heldKeys.erase(record->code);
+            m_state->keysDown[record->code] = false;
         else if (record->value == 1)
-            m_heldKeys.insert(record->code);
+            m_state->keysDown[record->code] = true;
     }
 }
 
@@ -459,6 +463,13 @@ void EmulatedDevice::key(uint16_t code, int32_t value)
     writeRecords({makeInputEvent(EV_KEY, code, value), makeInputEvent(EV_SYN, SYN_REPORT, 0)});
 }
 
+void EmulatedDevice::dropRecords(const std::vector<input_event> &lost)
+{
+    noteHeldKeys(lost.data(), lost.size());
+    const input_event dropped = makeInputEvent(EV_SYN, SYN_DROPPED, 0);
+    writeBytes(&dropped, sizeof dropped);
+}
+
 void EmulatedDevice::closeInput()
 {
     if (m_master >= 0)
@@ -469,13 +480,14 @@ void EmulatedDevice::closeInput()
 void EmulatedDevice::unplug()
 {
     std::vector<input_event> releases;
-    for (uint16_t code : m_heldKeys)
-        releases.push_back(makeInputEvent(EV_KEY, code, 0));
-    if (!releases.empty())
-        releases.push_back(makeInputEvent(EV_SYN, SYN_REPORT, 1));
-    m_heldKeys.clear();
     {
         std::lock_guard lock(m_state->mutex);
+        for (uint16_t code = 0; code < KEY_CNT; ++code)
+            if (m_state->keysDown[code])
+                releases.push_back(makeInputEvent(EV_KEY, code, 0));
+        if (!releases.empty())
+            releases.push_back(makeInputEvent(EV_SYN, SYN_REPORT, 1));
+        m_state->keysDown.reset();
         if (!releases.empty()) {
             const auto *bytes = reinterpret_cast<const uint8_t *>(releases.data());
             const size_t size = releases.size() * sizeof(input_event);
@@ -483,12 +495,28 @@ void EmulatedDevice::unplug()
         }
         m_state->unplugged = true;
     }
+    reportHangUp();
+}
+
+void EmulatedDevice::reportHangUp()
+{
     // Never read: these bytes keep the node readable, which stands for the
     // hang-up the kernel reports on every poll of a dead node.
     if (m_master >= 0) {
         const input_event hangUp = makeInputEvent(EV_SYN, SYN_REPORT, 1);
         writeBytes(&hangUp, sizeof hangUp);
     }
+}
+
+void EmulatedDevice::unplugLosingQueue()
+{
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->keysDown.reset();
+        m_state->readSteps.clear();
+        m_state->unplugged = true;
+    }
+    reportHangUp();
 }
 
 void EmulatedDevice::failNextRead(int errnoValue)

@@ -8,8 +8,9 @@
 //   - EVIOCGNAME (ENOENT for a description without a name);
 //   - EVIOCGBIT for the event types and for EV_KEY, EV_REL, EV_ABS, EV_MSC,
 //     EV_LED (the event types follow from what the description holds),
-//     EVIOCGLED, EVIOCGREP / EVIOCSREP (ENOSYS without EV_REP), or ENOTTY for
-//     every ioctl when the description says it is no event device;
+//     EVIOCGLED, EVIOCGKEY (the keys the test holds down), EVIOCGREP /
+//     EVIOCSREP (ENOSYS without EV_REP), or ENOTTY for every ioctl when the
+//     description says it is no event device;
 //   - EVIOCGRAB: one descriptor at a time holds the grab; another one's grab
 //     gets EBUSY, and so does the holder's second grab; a release by a
 //     descriptor that holds none gets EINVAL; closing the holder lets go;
@@ -46,7 +47,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,6 +112,10 @@ public:
     void writeBytes(const void *data, size_t size);
     // One key record followed by EV_SYN/SYN_REPORT.
     void key(uint16_t code, int32_t value);
+    // Records the kernel dropped for a reader that fell behind: the device's
+    // key state (EVIOCGKEY) follows them, and the reader gets one
+    // EV_SYN/SYN_DROPPED record in their place.
+    void dropRecords(const std::vector<input_event> &lost);
     // Closes the test's side: reads then give end of file.
     void closeInput();
     // The device goes away as the kernel reports it: the next read that reaches
@@ -121,6 +125,9 @@ public:
     // every ioctl fails with ENODEV. Records still unread are lost. The node
     // stays readable, as a dead event node reports POLLERR|POLLHUP.
     void unplug();
+    // The device goes away while the reader is behind: the kernel's queue,
+    // releases included, is lost, and every read, write and ioctl fails with ENODEV.
+    void unplugLosingQueue();
 
     // --- How the next reads are answered. Each call queues one step for one
     // read that reaches the node; reads without a queued step go to the pty.
@@ -164,11 +171,11 @@ private:
     EmulatedDevice(EmulatedTestbed &testbed, std::string path, const EmulatedDeviceDescription &description);
     // Follows the key state of the records the test writes.
     void noteHeldKeys(const input_event *records, size_t count);
+    void reportHangUp();
 
     EmulatedTestbed &m_testbed;
     std::string m_path;
     int m_master = -1;  // the test's side of the pty, non-blocking
-    std::set<uint16_t> m_heldKeys;  // pressed by the test and not released (for unplug)
     std::unique_ptr<State> m_state;
     void *m_handler = nullptr;  // UMockdevIoctlBase
 };

@@ -20,5 +20,6 @@ void runLedAtStartCase(CaseContext &context);
 void runRepeatOptionsCase(CaseContext &context);
 void runGrabCase(CaseContext &context);
 void runUnplugCase(CaseContext &context);
+void runDroppedEventsCase(CaseContext &context);
 void runZapCase(CaseContext &context);
 void runTerminateCase(CaseContext &context);

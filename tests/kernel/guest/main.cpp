@@ -29,6 +29,7 @@ constexpr std::array cases{
     CaseEntry{"leds", runLedCase},
     CaseEntry{"leds-at-start", runLedAtStartCase}, CaseEntry{"repeat-options", runRepeatOptionsCase},
     CaseEntry{"grab", runGrabCase},             CaseEntry{"unplug", runUnplugCase},
+    CaseEntry{"dropped-events", runDroppedEventsCase},
     CaseEntry{"zap", runZapCase},               CaseEntry{"terminate", runTerminateCase},
 };
 
