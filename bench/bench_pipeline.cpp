@@ -8,6 +8,12 @@
 // buffer, and nothing done with it.
 // pipeline/floor_in_loop: the floor's reads made from a read notifier in the
 // event loop, to tell the loop's share from the handler's own.
+// pipeline/floor_epoll: the honest floor for a reader that waits for
+// readiness: an epoll_wait on the pipe, then one read of at most 768 bytes,
+// and nothing else.
+// pipeline/peer_xkbcommon: the floor_epoll loop reading into the same buffer,
+// each key record through libxkbcommon (us layout): the state updated, one
+// keysym, the UTF-8 text and the modifiers, as translate/xkbcommon does.
 // All report the time per record (every record of the stream, not only key
 // records) and heap allocations per record.
 
@@ -15,17 +21,21 @@
 
 #include <fcntl.h>
 #include <linux/input.h>
+#include <sys/epoll.h>
 #include <unistd.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
 #include "allocation_counter.h"
 #include "vcoreapplication.h"
+#include "vfd.h"
 #include "vevdevkeyboardhandler.h"
 #include "vframeworkqueue.h"
 #include "vlogging.h"
@@ -213,10 +223,122 @@ void pipelineLoopFloor(benchmark::State &state)
     reportPerRecord(state, records, allocations.count());
 }
 
+// An epoll set watching the pipe's read end, as an event loop would.
+struct ReadinessWait {
+    explicit ReadinessWait(int fd) : epoll(epoll_create1(EPOLL_CLOEXEC))
+    {
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.fd = fd;
+        if (!epoll.isValid() || epoll_ctl(epoll.get(), EPOLL_CTL_ADD, fd, &event) != 0)
+            throw std::runtime_error("epoll set-up failed");
+    }
+    // Waits as the loop does while calls are queued: not at all.
+    bool ready()
+    {
+        epoll_event events[64];
+        return epoll_wait(epoll.get(), events, 64, 0) > 0;
+    }
+    VFd epoll;
+};
+
+// The floor_epoll loop; consume(bytes, count) is given every read's bytes.
+template <typename Consume>
+void readWithEpoll(benchmark::State &state, Consume &&consume)
+{
+    const std::vector<input_event> stream = typingStream();
+    const auto *bytes = reinterpret_cast<const uint8_t *>(stream.data());
+    const size_t size = stream.size() * sizeof(input_event);
+    Pipe pipe;
+    ReadinessWait wait(pipe.fds[0]);
+    std::array<uint8_t, 768> buffer;
+
+    uint64_t records = 0;
+    AllocationCounter allocations;
+    for (auto _ : state) {
+        size_t written = 0;
+        size_t read = 0;
+        while (read < size) {
+            if (written < size)
+                written += pipe.writeSome(bytes + written, size - written);
+            if (!wait.ready())
+                continue;
+            const ssize_t n = ::read(pipe.fds[0], buffer.data(), buffer.size());
+            if (n > 0) {
+                read += size_t(n);
+                consume(buffer.data(), size_t(n));
+            }
+            benchmark::DoNotOptimize(buffer.data());
+        }
+        records += stream.size();
+    }
+    reportPerRecord(state, records, allocations.count());
+}
+
+void pipelineEpollFloor(benchmark::State &state)
+{
+    readWithEpoll(state, [](const uint8_t *, size_t) {});
+}
+
+// What a libxkbcommon client does with each key record it reads.
+struct XkbcommonReader {
+    XkbcommonReader()
+    {
+        context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+        const xkb_rule_names names = {"evdev", "pc105", "us", "", ""};
+        keymap = context ? xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
+        state = keymap ? xkb_state_new(keymap) : nullptr;
+    }
+    ~XkbcommonReader()
+    {
+        xkb_state_unref(state);
+        xkb_keymap_unref(keymap);
+        xkb_context_unref(context);
+    }
+    XkbcommonReader(const XkbcommonReader &) = delete;
+    XkbcommonReader &operator=(const XkbcommonReader &) = delete;
+
+    void consume(const uint8_t *bytes, size_t size)
+    {
+        char text[16];
+        for (size_t at = 0; at + sizeof(input_event) <= size; at += sizeof(input_event)) {
+            input_event event;
+            std::memcpy(&event, bytes + at, sizeof event);
+            if (event.type != EV_KEY)
+                continue;
+            const xkb_keycode_t keycode = event.code + 8;
+            const xkb_keysym_t sym = xkb_state_key_get_one_sym(state, keycode);
+            const int length = xkb_state_key_get_utf8(state, keycode, text, sizeof text);
+            if (event.value != 2)
+                xkb_state_update_key(state, keycode, event.value ? XKB_KEY_DOWN : XKB_KEY_UP);
+            const xkb_mod_mask_t mods = xkb_state_serialize_mods(state, XKB_STATE_MODS_EFFECTIVE);
+            sink += sym + uint64_t(length) + mods;
+        }
+    }
+
+    xkb_context *context = nullptr;
+    xkb_keymap *keymap = nullptr;
+    xkb_state *state = nullptr;
+    uint64_t sink = 0;
+};
+
+void pipelinePeerXkbcommon(benchmark::State &state)
+{
+    XkbcommonReader reader;
+    if (!reader.state) {
+        state.SkipWithError("could not compile the us keymap with libxkbcommon");
+        return;
+    }
+    readWithEpoll(state, [&](const uint8_t *bytes, size_t size) { reader.consume(bytes, size); });
+    benchmark::DoNotOptimize(reader.sink);
+}
+
 } // namespace
 
 BENCHMARK(pipelineFloor)->Name("pipeline/floor");
+BENCHMARK(pipelineEpollFloor)->Name("pipeline/floor_epoll");
 BENCHMARK(pipelineLoopFloor)->Name("pipeline/floor_in_loop");
 BENCHMARK(pipelineHandler)->Name("pipeline/handler");
+BENCHMARK(pipelinePeerXkbcommon)->Name("pipeline/peer_xkbcommon");
 
 BENCHMARK_MAIN();
