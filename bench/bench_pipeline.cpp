@@ -15,7 +15,10 @@
 // each key record through libxkbcommon (us layout): the state updated, one
 // keysym, the UTF-8 text and the modifiers, as translate/xkbcommon does.
 // All report the time per record (every record of the stream, not only key
-// records) and heap allocations per record.
+// records) and heap allocations per record. Instructions per pass repeat
+// exactly: callgrind --toggle-collect='*handlerPass*' (the handler; one pass
+// is 416 key events, 1,248 records) or '*epollPass*' (floor_epoll and the
+// peer, told apart with --benchmark_filter).
 
 #include <benchmark/benchmark.h>
 
@@ -129,6 +132,20 @@ struct QuietLog {
     VMessageHandler previous;
 };
 
+// One pass of the stream through the handler in the event loop: the part
+// to count instructions of (callgrind --toggle-collect='*handlerPass*').
+__attribute__((noinline)) void handlerPass(const Pipe &pipe, const uint8_t *bytes, size_t size,
+                                           const CountingReceiver &receiver, uint64_t keyEvents)
+{
+    const uint64_t target = receiver.keyEvents + keyEvents;
+    size_t written = 0;
+    while (receiver.keyEvents < target) {
+        if (written < size)
+            written += pipe.writeSome(bytes + written, size - written);
+        VCoreApplication::processEvents(0);
+    }
+}
+
 void pipelineHandler(benchmark::State &state)
 {
     QuietLog quiet;
@@ -149,13 +166,7 @@ void pipelineHandler(benchmark::State &state)
     uint64_t records = 0;
     AllocationCounter allocations;
     for (auto _ : state) {
-        const uint64_t target = receiver.keyEvents + keyEventsPerBatch;
-        size_t written = 0;
-        while (receiver.keyEvents < target) {
-            if (written < size)
-                written += pipe.writeSome(bytes + written, size - written);
-            VCoreApplication::processEvents(0);
-        }
+        handlerPass(pipe, bytes, size, receiver, keyEventsPerBatch);
         records += stream.size();
     }
     reportPerRecord(state, records, allocations.count());
@@ -242,7 +253,29 @@ struct ReadinessWait {
     VFd epoll;
 };
 
-// The floor_epoll loop; consume(bytes, count) is given every read's bytes.
+// One pass of the stream through the floor_epoll loop; consume(bytes, count)
+// is given every read's bytes (callgrind --toggle-collect='*epollPass*').
+template <typename Consume>
+__attribute__((noinline)) void epollPass(const Pipe &pipe, ReadinessWait &wait, const uint8_t *bytes, size_t size,
+                                         std::array<uint8_t, 768> &buffer, Consume &consume)
+{
+    size_t written = 0;
+    size_t read = 0;
+    while (read < size) {
+        if (written < size)
+            written += pipe.writeSome(bytes + written, size - written);
+        if (!wait.ready())
+            continue;
+        const ssize_t n = ::read(pipe.fds[0], buffer.data(), buffer.size());
+        if (n > 0) {
+            read += size_t(n);
+            consume(buffer.data(), size_t(n));
+        }
+        benchmark::DoNotOptimize(buffer.data());
+    }
+}
+
+// The floor_epoll loop around epollPass().
 template <typename Consume>
 void readWithEpoll(benchmark::State &state, Consume &&consume)
 {
@@ -256,20 +289,7 @@ void readWithEpoll(benchmark::State &state, Consume &&consume)
     uint64_t records = 0;
     AllocationCounter allocations;
     for (auto _ : state) {
-        size_t written = 0;
-        size_t read = 0;
-        while (read < size) {
-            if (written < size)
-                written += pipe.writeSome(bytes + written, size - written);
-            if (!wait.ready())
-                continue;
-            const ssize_t n = ::read(pipe.fds[0], buffer.data(), buffer.size());
-            if (n > 0) {
-                read += size_t(n);
-                consume(buffer.data(), size_t(n));
-            }
-            benchmark::DoNotOptimize(buffer.data());
-        }
+        epollPass(pipe, wait, bytes, size, buffer, consume);
         records += stream.size();
     }
     reportPerRecord(state, records, allocations.count());

@@ -4,7 +4,8 @@
 
 namespace VWindowSystemInterface {
 
-bool handleExtendedKeyEvent(VWindow *window, int type, int key, uint32_t modifiers, uint32_t nativeScanCode,
+// Flattened: the queue's slot is taken inline, its rare ways stay calls.
+[[gnu::flatten]] bool handleExtendedKeyEvent(VWindow *window, int type, int key, uint32_t modifiers, uint32_t nativeScanCode,
                             uint32_t nativeVirtualKey, uint32_t nativeModifiers, const VString &text,
                             bool autorepeat, uint16_t count, bool tryShortcut)
 {
@@ -16,10 +17,11 @@ bool handleExtendedKeyEvent(VWindow *window, int type, int key, uint32_t modifie
     record.nativeScanCode = nativeScanCode;
     record.nativeVirtualKey = nativeVirtualKey;
     record.nativeModifiers = nativeModifiers;
-    record.text = text;
     record.autorepeat = autorepeat;
     record.count = count;
     record.tryShortcut = tryShortcut;
+    // Last, so that nothing else waits on the rare copy that calls out.
+    record.text = text;
     return true;
 }
 

@@ -27,6 +27,7 @@ VKeymapIndex::VKeymapIndex(const KeymapEntry *keymap, int32_t size) : m_keymap(k
     m_shift = 64 - unsigned(std::countr_zero(capacity));
     m_groups.resize(keys.size() + 1);
     m_plainGroup.assign(size_t(highest) + 1, EmptyGroup);
+    m_keycodeLimit = m_plainGroup.size();
     for (size_t g = 0; g < keys.size(); ++g) {
         size_t at = home(keys[g]);
         while (m_slots[at].key != EmptyKey)

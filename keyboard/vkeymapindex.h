@@ -43,17 +43,19 @@ public:
     // letters while Caps Lock is on and AltGr inverted while the language lock
     // is on. The same records as a scan of the whole table that stops as soon
     // as both are found. Inline: it runs for every key event.
-    Records find(uint16_t keycode, uint8_t held, bool capsLock, bool languageLock) const
+    [[gnu::always_inline]] Records find(uint16_t keycode, uint8_t held, bool capsLock, bool languageLock) const
     {
-        if (keycode >= m_plainGroup.size())
+        if (keycode >= m_keycodeLimit)
             return {};
-        const uint8_t otherModifiers = languageLock ? uint8_t(held ^ VKeymap::ModAltGrBit) : held;
-        const uint8_t letterModifiers = capsLock ? uint8_t(otherModifiers ^ VKeymap::ModShiftBit) : otherModifiers;
+        // The locks as bits: ModAltGrBit (0x02) and ModShiftBit (0x01).
+        static_assert(VKeymap::ModAltGrBit == 0x02 && VKeymap::ModShiftBit == 0x01);
+        const uint8_t otherModifiers = held ^ uint8_t(uint8_t(languageLock) << 1);
+        const uint8_t letterModifiers = otherModifiers ^ uint8_t(capsLock);
 
         const Group &plain = m_groups[m_plainGroup[keycode]];
         const Group &forOthers = otherModifiers == 0 ? plain : group(keycode, otherModifiers);
         if (letterModifiers == otherModifiers)
-            return combine(plain.all, forOthers.all, Run());
+            return combine(plain.all, forOthers.all);
         const Group &forLetters = letterModifiers == 0 ? plain : group(keycode, letterModifiers);
         return combine(plain.all, forLetters.letters, forOthers.others);
     }
@@ -111,6 +113,12 @@ private:
     // The scan's result from the key's plain records and the records that
     // match (those of a and b). The scan stops at the later of the first plain
     // record and the first match; each result is the last of its kind up to there.
+    Records combine(const Run &plain, const Run &matches) const
+    {
+        if (plain.first <= matches.first)
+            return {lastAtMost(plain, matches.first), matches.first == NoFirst ? -1 : matches.first};
+        return {plain.first == NoFirst ? -1 : plain.first, lastAtMost(matches, plain.first)};
+    }
     Records combine(const Run &plain, const Run &a, const Run &b) const
     {
         const int32_t firstMatch = a.first < b.first ? a.first : b.first;
@@ -124,6 +132,7 @@ private:
     const VKeymap::KeymapEntry *m_keymap;
     int32_t m_size;
     std::vector<uint32_t> m_plainGroup;  // by key code: the group with modifiers 0x00
+    size_t m_keycodeLimit = 0;           // m_plainGroup.size(): key codes below it may have records
     std::vector<Group> m_groups;
     std::vector<Slot> m_slots;  // a power of two, at most half full
     size_t m_mask = 0;
