@@ -137,7 +137,7 @@ void removeReceiver(VFrameworkReceiver *receiver)
         std::erase(q.receivers, nullptr);
 }
 
-VKeyEventRecord &appendKeyEvent()
+VKeyEventRecord *tryAppendKeyEvent()
 {
     // Right after a modifier change that still waits, the event joins its slot.
     Queue &q = queue();
@@ -145,12 +145,22 @@ VKeyEventRecord &appendKeyEvent()
         Record &last = *q.records[q.used - 1];
         if (last.kind == RecordKind::Modifiers) {
             last.kind = RecordKind::ModifiersThenKey;
-            return last.key;
+            return &last.key;
         }
     }
-    Record &record = nextSlot();
+    if (q.used == q.slowAt) [[unlikely]]
+        return nullptr;
+    Record &record = *q.records[q.used++];
     record.kind = RecordKind::Key;
-    return record.key;
+    return &record.key;
+}
+
+VKeyEventRecord &appendKeyEvent()
+{
+    if (VKeyEventRecord *record = tryAppendKeyEvent())
+        return *record;
+    prepareSlot();
+    return *tryAppendKeyEvent();
 }
 
 void appendKeyboardModifiers(uint32_t modifiers)
