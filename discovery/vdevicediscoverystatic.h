@@ -7,8 +7,6 @@
 
 #include "vdevicediscovery.h"
 
-class VDir;
-
 class VDeviceDiscoveryStatic : public VDeviceDiscovery {
     V_OBJECT(VDeviceDiscoveryStatic, VDeviceDiscovery)
 
@@ -22,7 +20,6 @@ public:
     VDeviceTypes types() const { return m_types; }
 
 private:
-    void scanDirectory(VDir &lister, const VString &path, VStringList &matches) const;
     // Whether the node at path is of a wanted type; a node that cannot be opened is not.
     bool probeDevice(const VString &path) const;
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "vdevicediscovery.h"
+#include "vdevicediscoveryhotplug.h"
 #include "venvironment.h"
 #include "vevdevkeyboardhandler.h"
 #include "vguiapplication_p.h"
@@ -15,6 +16,9 @@
 namespace {
 
 constexpr const char *ParametersVariable = "VESK_NYX_EVDEV_KEYBOARD_PARAMETERS";
+// The element that asks a manager without device paths to watch for keyboards
+// plugged in and out. Handlers pass over it, as over every element they do not know.
+constexpr const char *HotplugElement = "hotplug";
 
 // The variable's text when it is set and not empty, else the framework's string.
 VString chooseParameters(const VString &specification)
@@ -51,6 +55,14 @@ SplitParameters splitDevicePaths(const VString &parameters)
     return result;
 }
 
+bool asksForHotplug(const VString &options)
+{
+    for (const VString &element : options.split(u':'))
+        if (element == HotplugElement)
+            return true;
+    return false;
+}
+
 } // namespace
 
 VEvdevKeyboardManager::VEvdevKeyboardManager(const VString &specification, VObject *parent) : VObject(parent)
@@ -64,14 +76,21 @@ VEvdevKeyboardManager::VEvdevKeyboardManager(const VString &specification, VObje
         return;
 
     vCDebug(inputCategory()) << "evdevkeyboard: Using device discovery";
-    m_discovery = VDeviceDiscovery::create(VDeviceDiscovery::Device_Keyboard, this);
+    const bool hotplug = asksForHotplug(m_specification);
+    if (hotplug)
+        m_discovery = new VDeviceDiscoveryHotplug(VDeviceDiscovery::Device_Keyboard, this);
+    else
+        m_discovery = VDeviceDiscovery::create(VDeviceDiscovery::Device_Keyboard, this);
     if (!m_discovery)
         return;
     for (const VString &devicePath : m_discovery->scanDevices())
         attachKeyboard(devicePath);
     // After the scan, so that every scanned device is attached once.
     m_discovery->deviceDetected.connect(this, &VEvdevKeyboardManager::attachKeyboard);
-    m_discovery->deviceRemoved.connect(this, &VEvdevKeyboardManager::detachKeyboard);
+    if (hotplug)
+        m_discovery->deviceRemoved.connect(this, &VEvdevKeyboardManager::detachUnpluggedKeyboard);
+    else
+        m_discovery->deviceRemoved.connect(this, &VEvdevKeyboardManager::detachKeyboard);
 }
 
 VEvdevKeyboardManager::~VEvdevKeyboardManager()
@@ -122,6 +141,16 @@ void VEvdevKeyboardManager::detachKeyboard(const VString &deviceNode)
     reportKeyboardCount();
     // The count is told before the handler goes.
     handler.reset();
+}
+
+void VEvdevKeyboardManager::detachUnpluggedKeyboard(const VString &deviceNode)
+{
+    // What the device still holds is read, and the keys still held are
+    // released, while the keyboard still counts: a reader that fell behind at
+    // the unplug has lost the kernel's releases, and no key may stay down.
+    if (VEvdevKeyboardHandler *handler = keyboard(deviceNode))
+        handler->finishDevice();
+    detachKeyboard(deviceNode);
 }
 
 void VEvdevKeyboardManager::reloadKeymap(const VString &file)

@@ -2,7 +2,9 @@
 // VEvdevKeyboardManager: owns every attached keyboard of one plugin instance.
 //
 // The keyboards are the device paths named in the parameter string or, when
-// it names none, those a device discovery finds at construction. Each has one
+// it names none, those a device discovery finds at construction; with the
+// element "hotplug" (and no device paths) the discovery also watches for
+// keyboards plugged in and out while the manager lives. Each has one
 // handler in a table keyed by its path exactly as given (no normalising: two
 // spellings of one node are two entries). The number of entries is the
 // keyboard count told to the framework. The rest of the parameter string holds
@@ -37,6 +39,9 @@ public:
     VEvdevKeyboardHandler *keyboard(const VString &deviceNode) const;
 
 private:
+    // deviceRemoved of a watching discovery: the handler reads what its device
+    // still has queued and releases every key it holds, then it is detached.
+    void detachUnpluggedKeyboard(const VString &deviceNode);
     void reportKeyboardCount() const;
 
     VString m_specification;  // the parameter string without its device paths

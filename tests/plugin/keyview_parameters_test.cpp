@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "parameter_check.h"
@@ -43,7 +44,7 @@ TEST(KeyviewParameters, EveryOptionInTheTableTakesEffectInThePluginAndPassesUnwa
 
 const std::string OptionsAre =
     "; options are keymap=FILE, disable-zap, enable-compose, repeat-delay=MS, repeat-rate=MS, grab=N, "
-    "and device paths (/dev/...)";
+    "hotplug, and device paths (/dev/...)";
 
 struct Case {
     std::string element;
@@ -105,6 +106,23 @@ TEST(KeyviewParameters, AWholeStringGivesOneWarningPerElementInOrder)
               }));
     EXPECT_EQ(checkPluginParameters(""), std::vector<std::string>{});
     EXPECT_EQ(checkPluginParameters("/dev/"), std::vector<std::string>{});
+}
+
+TEST(KeyviewParameters, HotplugIsTheManagersAndOfNoEffectBesideDevicePaths)
+{
+    EXPECT_TRUE(sameOptions(parseKeyboardOptions(VString("hotplug")), Defaults)) << "handlers pass it over";
+    EXPECT_EQ(checkPluginParameters("grab=1:hotplug"), std::vector<std::string>{});
+    EXPECT_EQ(checkPluginParameters("hotplug:/dev/input/event0"),
+              std::vector<std::string>{
+                  "'hotplug' has no effect beside device paths: the plugin attaches the devices named"});
+    EXPECT_EQ(checkPluginParameters("Hotplug"), std::vector<std::string>{"unknown option 'Hotplug'" + OptionsAre});
+
+    const std::pair<const char *, bool> asks[] = {
+        {"hotplug", true}, {"grab=1:hotplug:", true}, {"hotplug:/dev/input/event0", false},
+        {"", false},       {"Hotplug", false},        {"hotplug=1", false},
+    };
+    for (const auto &[parameters, watches] : asks)
+        EXPECT_EQ(asksForHotplug(parameters), watches) << parameters;
 }
 
 TEST(KeyviewParameters, TheVariableReplacesTheRequestsParametersWhenNotEmpty)

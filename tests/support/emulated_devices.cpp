@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <deque>
 #include <stdexcept>
@@ -690,12 +691,71 @@ void EmulatedTestbed::addUnopenableNode(std::string_view name)
     makeUnopenable(name);
 }
 
+std::string EmulatedTestbed::rootPath(std::string_view name) const
+{
+    gchar *root = umockdev_testbed_get_root_dir(testbedOf(m_testbed));
+    std::string path = std::string(root) + "/dev";
+    g_free(root);
+    if (!name.empty())
+        path += "/" + std::string(name);
+    return path;
+}
+
+void EmulatedTestbed::makeDevDirectory()
+{
+    if (::mkdir(rootPath({}).c_str(), 0755) != 0 && errno != EEXIST)
+        throw std::runtime_error("mkdir " + rootPath({}) + ": " + std::strerror(errno));
+}
+
+void EmulatedTestbed::removeNode(std::string_view name)
+{
+    const std::string path = rootPath(name);
+    char target[PATH_MAX] = {};
+    const ssize_t length = ::readlink(path.c_str(), target, sizeof target - 1);
+    if (length <= 0 || ::unlink(path.c_str()) != 0)
+        throw std::runtime_error("removing " + path + ": " + std::strerror(errno));
+    m_removedLinks[std::string(name)] = std::string(target, size_t(length));
+    (void)::rmdir(path.substr(0, path.rfind('/')).c_str());  // only when it has emptied
+}
+
+void EmulatedTestbed::restoreNode(std::string_view name)
+{
+    const auto removed = m_removedLinks.find(name);
+    if (removed == m_removedLinks.end())
+        throw std::runtime_error("restoreNode: /dev/" + std::string(name) + " was not removed");
+    const std::string path = rootPath(name);
+    (void)::mkdir(path.substr(0, path.rfind('/')).c_str(), 0755);
+    if (::symlink(removed->second.c_str(), path.c_str()) != 0)
+        throw std::runtime_error("symlink " + path + ": " + std::strerror(errno));
+    m_removedLinks.erase(removed);
+}
+
+void EmulatedTestbed::setNodeMode(std::string_view name, mode_t mode)
+{
+    const std::string path = rootPath(name);
+    if (::chmod(path.c_str(), mode) != 0)
+        throw std::runtime_error("chmod " + path + ": " + std::strerror(errno));
+}
+
+void EmulatedTestbed::touchNode(std::string_view name)
+{
+    const std::string path = rootPath(name);
+    if (::utimensat(AT_FDCWD, path.c_str(), nullptr, AT_SYMLINK_NOFOLLOW) != 0)
+        throw std::runtime_error("utimensat " + path + ": " + std::strerror(errno));
+}
+
+EmulatedDevice &EmulatedTestbed::plugInDevice(std::string_view name, const EmulatedDeviceDescription &description)
+{
+    EmulatedDevice &device = addDevice(name, description);
+    removeNode(name);
+    restoreNode(name);
+    return device;
+}
+
 void EmulatedTestbed::makeUnopenable(std::string_view name)
 {
     // Under the testbed root the node is a pty link; a socket in its place cannot be opened.
-    gchar *root = umockdev_testbed_get_root_dir(testbedOf(m_testbed));
-    const std::string path = std::string(root) + "/dev/" + std::string(name);
-    g_free(root);
+    const std::string path = rootPath(name);
     if (::unlink(path.c_str()) != 0)
         throw std::runtime_error("unlink " + path + ": " + std::strerror(errno));
     if (::mknod(path.c_str(), S_IFSOCK | 0666, 0) != 0)

@@ -28,7 +28,7 @@
 //     file once the test closes its side.
 // Not emulated: written EV_LED records coming back to readers with the next
 // report, a grab keeping events from other descriptors, the node going away
-// (it still opens after unplug()).
+// by itself (it still opens after unplug(); removeNode() takes it away).
 //
 // The ioctl, read and write handlers run on umockdev's own thread while the
 // code under test blocks in its system call; everything they record is
@@ -38,6 +38,7 @@
 // the umockdev preload library and without fortified reads).
 
 #include <linux/input.h>
+#include <sys/types.h>
 
 #include <array>
 #include <cstddef>
@@ -198,12 +199,41 @@ public:
     // The device added under name, or null.
     EmulatedDevice *device(std::string_view name);
 
+    // --- Nodes coming and going while the code under test watches /dev.
+    // The testbed's /dev: umockdev turns an inotify watch on a /dev path to the
+    // testbed only when the path exists there, and a new testbed has none.
+    void makeDevDirectory();
+    // Takes /dev/<name> away (IN_DELETE), and its directory with it when that
+    // empties, as umockdev removes a device; the device itself stays as it is
+    // (see EmulatedDevice::unplug) and descriptors open on it go on working.
+    void removeNode(std::string_view name);
+    // Puts /dev/<name> back, naming the same device (IN_CREATE): a replug
+    // under the same path, which umockdev cannot make by adding the device again.
+    void restoreNode(std::string_view name);
+    // Gives the device behind /dev/<name> this mode. Through umockdev's link
+    // this raises no IN_ATTRIB; as root, opens ignore it unless the opening
+    // thread holds a ScopedFileAccessChecks.
+    void setNodeMode(std::string_view name, mode_t mode);
+    // Changes the times of /dev/<name> itself (IN_ATTRIB), as udev setting a
+    // node's owner and mode does.
+    void touchNode(std::string_view name);
+    // addDevice for another process that watches /dev (keyview as a child):
+    // umockdev makes the node before it answers the node's ioctls, so a
+    // process probing the node at once could find no capabilities. The node
+    // is taken away and put back once the device answers, and the watcher's
+    // last word on it is an IN_CREATE of a ready device.
+    EmulatedDevice &plugInDevice(std::string_view name,
+                                 const EmulatedDeviceDescription &description = EmulatedDeviceDescription::keyboard());
+
     void *testbed() const { return m_testbed; }  // UMockdevTestbed
 
 private:
     void addNode(std::string_view name);
+    // The path of /dev/<name> under the testbed's root.
+    std::string rootPath(std::string_view name) const;
 
     void *m_testbed = nullptr;
     int m_nextMinor = 64;
     std::map<std::string, std::unique_ptr<EmulatedDevice>, std::less<>> m_devices;
+    std::map<std::string, std::string, std::less<>> m_removedLinks;  // name -> the pty its node named
 };

@@ -22,9 +22,13 @@ const char *const KeyviewUsage =
     "                            itself. Parameters of evdevkeyboard, separated by\n"
     "                            ':': device paths (/dev/input/eventN), keymap=FILE,\n"
     "                            disable-zap, enable-compose, repeat-delay=MS,\n"
-    "                            repeat-rate=MS, grab=1. keymap=NAME (no '/', no\n"
-    "                            such file) loads NAME.vmap from the keymap\n"
-    "                            directory (vmaptool list shows them).\n"
+    "                            repeat-rate=MS, grab=1, hotplug. keymap=NAME (no\n"
+    "                            '/', no such file) loads NAME.vmap from the keymap\n"
+    "                            directory (vmaptool list shows them). With hotplug\n"
+    "                            and no device path, keyboards plugged in later are\n"
+    "                            attached and unplugged ones detached, each shown\n"
+    "                            with its node and name:\n"
+    "                              -plugin evdevkeyboard:hotplug\n"
     "  --json                    one JSON object per line on standard output:\n"
     "                              {\"event\":\"key\",\"type\":6,\"key\":65,\"modifiers\":0,\n"
     "                               \"nativeScanCode\":38,\"nativeVirtualKey\":0,\n"
@@ -64,8 +68,8 @@ const char *const KeyviewUsage =
     "root or as a member of the 'input' group.\n"
     "\n"
     "Exit status: 0 when keyview ended normally (or listed the devices), 1 when\n"
-    "no keyboard is attached, no plugin answers or there is no device to list,\n"
-    "2 for a wrong command line.\n";
+    "no keyboard is attached (with hotplug keyview waits for one instead), no\n"
+    "plugin answers or there is no device to list, 2 for a wrong command line.\n";
 
 namespace {
 

@@ -111,6 +111,15 @@ void explainFailedKeymaps(const DeviceProblems &problems)
     }
 }
 
+// Whether an EvdevKeyboard request has the plugin watch for keyboards plugged in and out.
+bool watchesForKeyboards(const std::vector<std::string> &requests)
+{
+    return std::any_of(requests.begin(), requests.end(), [](const std::string &request) {
+        const PluginRequest plugin = splitPluginRequest(request);
+        return isEvdevKeyboardKey(plugin.key) && asksForHotplug(effectivePluginParameters(plugin.parameters));
+    });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -140,6 +149,9 @@ int main(int argc, char **argv)
 
     JsonView jsonView(stdout);
     HumanView humanView(stdout);
+    const bool hotplug = watchesForKeyboards(options.plugins);
+    if (hotplug)
+        humanView.showAttachedKeyboards();
     VFrameworkReceiver *view = options.json ? static_cast<VFrameworkReceiver *>(&jsonView) : &humanView;
     const ReceiverRegistration viewRegistration(view);
     std::unique_ptr<SilenceTimer> silence;
@@ -167,7 +179,11 @@ int main(int argc, char **argv)
     if (problems.missingNode())
         explainMissingNode();
     explainFailedKeymaps(problems);
-    if (VGuiApplicationPrivate::inputDeviceManager()->deviceCount(VInputDeviceManager::DeviceTypeKeyboard) == 0) {
+    const int keyboards =
+        VGuiApplicationPrivate::inputDeviceManager()->deviceCount(VInputDeviceManager::DeviceTypeKeyboard);
+    if (keyboards == 0 && hotplug) {
+        std::cerr << "keyview: waiting for a keyboard to be plugged in…\n";
+    } else if (keyboards == 0) {
         std::cerr << "keyview: no keyboard is attached: ";
         if (problems.deviceOpenFailed())
             std::cerr << "the keyboard devices could not be opened\n";

@@ -19,6 +19,8 @@ constexpr PluginOption PluginOptions[] = {
 
 // The plugin takes elements that begin with this as device paths.
 constexpr std::string_view DevicePrefix = "/dev/";
+// The manager's own element (it watches for keyboards plugged in and out when no device path is given).
+constexpr std::string_view HotplugElement = "hotplug";
 
 const PluginOption *optionOf(std::string_view element)
 {
@@ -35,7 +37,7 @@ std::string knownOptionsText()
     std::string text;
     for (const PluginOption &option : PluginOptions)
         text += std::string(option.shown) + ", ";
-    return text + "and device paths (" + std::string(DevicePrefix) + "...)";
+    return text + std::string(HotplugElement) + ", and device paths (" + std::string(DevicePrefix) + "...)";
 }
 
 std::string checkElement(std::string_view element)
@@ -51,7 +53,7 @@ std::string checkElement(std::string_view element)
             return {};
         return "option " + quoted + ": '" + std::string(value) + "' is not a whole number, so the plugin reads 0";
     }
-    if (element.empty() || element.starts_with(DevicePrefix))
+    if (element.empty() || element == HotplugElement || element.starts_with(DevicePrefix))
         return {};
     if (element.find('/') != std::string_view::npos)
         return quoted + " is not opened as a device: the plugin takes only paths that begin with "
@@ -74,17 +76,56 @@ std::string effectivePluginParameters(const std::string &fromPluginRequest)
     return fromPluginRequest;
 }
 
+namespace {
+
+// Calls visit with each element of parameters, in order, empty ones included.
+template <class Visit>
+void forEachElement(std::string_view parameters, Visit visit)
+{
+    for (;;) {
+        const size_t colon = parameters.find(':');
+        visit(parameters.substr(0, colon));
+        if (colon == std::string_view::npos)
+            return;
+        parameters.remove_prefix(colon + 1);
+    }
+}
+
+struct Elements {
+    bool hotplug = false;
+    bool devicePath = false;
+};
+
+Elements elementsOf(std::string_view parameters)
+{
+    Elements found;
+    forEachElement(parameters, [&](std::string_view element) {
+        found.hotplug = found.hotplug || element == HotplugElement;
+        found.devicePath = found.devicePath || element.starts_with(DevicePrefix);
+    });
+    return found;
+}
+
+} // namespace
+
 std::vector<std::string> checkPluginParameters(std::string_view parameters)
 {
     std::vector<std::string> warnings;
-    for (;;) {
-        const size_t colon = parameters.find(':');
-        if (std::string warning = checkElement(parameters.substr(0, colon)); !warning.empty())
+    forEachElement(parameters, [&](std::string_view element) {
+        if (std::string warning = checkElement(element); !warning.empty())
             warnings.push_back(std::move(warning));
-        if (colon == std::string_view::npos)
-            return warnings;
-        parameters.remove_prefix(colon + 1);
-    }
+    });
+    const Elements found = elementsOf(parameters);
+    if (found.hotplug && found.devicePath)
+        warnings.push_back("'" + std::string(HotplugElement) +
+                           "' has no effect beside device paths: the plugin attaches the devices named");
+    return warnings;
+}
+
+bool asksForHotplug(std::string_view parameters)
+{
+    const Elements found = elementsOf(parameters);
+    return found.hotplug && !found.devicePath;
 }
 
 bool isEvdevKeyboardKey(std::string_view key)

@@ -29,9 +29,14 @@ std::string effectivePluginParameters(const std::string &fromPluginRequest);
 
 // A warning (without the "keyview: " prefix) for each element of parameters
 // that the plugin would pass over or read otherwise than it looks: an unknown
-// option, an option value that is not a whole number, a path outside /dev/.
-// Empty elements and device paths are fine.
+// option, an option value that is not a whole number, a path outside /dev/;
+// then one for "hotplug" beside device paths, which makes it of no effect.
+// Empty elements, device paths and "hotplug" are fine.
 std::vector<std::string> checkPluginParameters(std::string_view parameters);
+
+// Whether the plugin will watch for keyboards plugged in and out: parameters
+// hold the element "hotplug" and no device path.
+bool asksForHotplug(std::string_view parameters);
 
 // Whether a -plugin key names the EvdevKeyboard plugin (as the plugin compares it: ignoring case).
 bool isEvdevKeyboardKey(std::string_view key);

@@ -23,3 +23,7 @@ void runUnplugCase(CaseContext &context);
 void runDroppedEventsCase(CaseContext &context);
 void runZapCase(CaseContext &context);
 void runTerminateCase(CaseContext &context);
+void runHotplugCase(CaseContext &context);
+void runHotplugCyclesCase(CaseContext &context);
+void runHotplugOverflowCase(CaseContext &context);
+void runNoHotplugCase(CaseContext &context);

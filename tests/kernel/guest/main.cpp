@@ -31,6 +31,8 @@ constexpr std::array cases{
     CaseEntry{"grab", runGrabCase},             CaseEntry{"unplug", runUnplugCase},
     CaseEntry{"dropped-events", runDroppedEventsCase},
     CaseEntry{"zap", runZapCase},               CaseEntry{"terminate", runTerminateCase},
+    CaseEntry{"hotplug", runHotplugCase},       CaseEntry{"hotplug-cycles", runHotplugCyclesCase},
+    CaseEntry{"hotplug-overflow", runHotplugOverflowCase}, CaseEntry{"no-hotplug", runNoHotplugCase},
 };
 
 const CaseEntry *findCase(std::string_view name)
