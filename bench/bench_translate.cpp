@@ -1,10 +1,5 @@
-// Key translation, ours beside libxkbcommon, over the same stream of typing.
-//
-// The stream is built from sentences typed on a US keyboard: Shift around
-// capitals and shifted punctuation, digits, Enter, typos fixed with Backspace,
-// Control shortcuts, a word typed with Caps Lock, numbers on the keypad with
-// Num Lock, arrow keys on the keypad, and held keys that auto-repeat. Every
-// pass leaves the modifier and lock state as it found it.
+// Key translation, ours beside libxkbcommon, over the same stream of typing
+// (typing.h: sentences typed on a US keyboard).
 //
 // translate/vesk    translateKey() with delivery to the framework, whose queue
 //                   is flushed every 64 events to a receiver that only counts.
@@ -19,188 +14,18 @@
 // ours also reports heap allocations per event.
 
 #include <benchmark/benchmark.h>
-#include <linux/input-event-codes.h>
-#include <xkbcommon/xkbcommon.h>
 
 #include <cstdint>
-#include <optional>
-#include <string_view>
-#include <utility>
 #include <vector>
 
 #include "allocation_counter.h"
-#include "us_layout.h"
+#include "typing.h"
 #include "vframeworkqueue.h"
 #include "vkeymap.h"
 #include "vkeytranslator.h"
 #include "vnamespace.h"
 
 namespace {
-
-struct KeyRecord {
-    uint16_t code;
-    int32_t value;  // 1 press, 0 release, 2 auto-repeat
-};
-
-class TypingStream {
-public:
-    void tap(uint16_t code)
-    {
-        m_records.push_back({code, 1});
-        m_records.push_back({code, 0});
-    }
-    void hold(uint16_t code, int repeats)
-    {
-        m_records.push_back({code, 1});
-        for (int i = 0; i < repeats; ++i)
-            m_records.push_back({code, 2});
-        m_records.push_back({code, 0});
-    }
-    void type(char c)
-    {
-        const std::optional<KeyForCharacter> key = usKeyFor(c);
-        if (!key)
-            return;
-        // Typists alternate the two Shift keys.
-        const uint16_t shift = (m_shifts++ % 2) ? KEY_RIGHTSHIFT : KEY_LEFTSHIFT;
-        if (key->shift)
-            m_records.push_back({shift, 1});
-        tap(uint16_t(key->code));
-        if (key->shift)
-            m_records.push_back({shift, 0});
-    }
-    void type(std::string_view text)
-    {
-        for (char c : text)
-            type(c);
-    }
-    void withControl(std::string_view letters)
-    {
-        m_records.push_back({KEY_LEFTCTRL, 1});
-        for (char c : letters)
-            tap(uint16_t(usKeyFor(c)->code));
-        m_records.push_back({KEY_LEFTCTRL, 0});
-    }
-    void capsLockWord(std::string_view word)
-    {
-        tap(KEY_CAPSLOCK);
-        type(word);
-        tap(KEY_CAPSLOCK);
-    }
-    void keypadNumber(std::string_view digits)
-    {
-        static constexpr uint16_t keypad[] = {KEY_KP0, KEY_KP1, KEY_KP2, KEY_KP3, KEY_KP4,
-                                              KEY_KP5, KEY_KP6, KEY_KP7, KEY_KP8, KEY_KP9};
-        tap(KEY_NUMLOCK);
-        for (char d : digits)
-            tap(d == '.' ? KEY_KPDOT : keypad[d - '0']);
-        tap(KEY_KPENTER);
-        tap(KEY_NUMLOCK);
-    }
-    size_t size() const { return m_records.size(); }
-    std::vector<KeyRecord> take() { return std::move(m_records); }
-
-private:
-    std::vector<KeyRecord> m_records;
-    unsigned m_shifts = 0;
-};
-
-const std::vector<KeyRecord> &typingRecords()
-{
-    static const std::vector<KeyRecord> records = [] {
-        static constexpr std::string_view sentences[] = {
-            "The quick brown fox jumps over the lazy dog.",
-            "Pack my box with five dozen liquor jugs!",
-            "In 1969, Apollo 11 landed on the Moon; it was July 20.",
-            "Email me at alice@example.com (or call 555-0199).",
-            "Is it 3:45 PM? Yes, and the total is $27.50 & rising.",
-            "Use \"quotes\", [brackets], {braces} and a_b = c + d / e * f.",
-            "Hello, World! About 42% of #tags aren't useful ~ really.",
-            "She said: 'Meet me at 8, near the old Mill Road bridge.'",
-            "Version 2.3.1 fixes bug #4711 | see the notes <here>.",
-            "We shipped 1,024 units to Oslo, Lima and Cape Town in May.",
-        };
-        TypingStream stream;
-        for (int n = 0; stream.size() < 12000; ++n) {
-            const std::string_view sentence = sentences[n % std::size(sentences)];
-            int words = 0;
-            for (char c : sentence) {
-                stream.type(c);
-                if (c == ' ' && ++words % 7 == 3) {
-                    stream.type('x');  // a typo, taken back
-                    stream.tap(KEY_BACKSPACE);
-                }
-            }
-            if (n % 3 == 0)
-                stream.withControl("as");
-            if (n % 4 == 1)
-                stream.capsLockWord(" nasa ");
-            if (n % 5 == 2)
-                stream.keypadNumber("1234.5");
-            if (n % 6 == 3) {
-                stream.type(" ooops");
-                stream.hold(KEY_BACKSPACE, 4);  // five characters gone
-                stream.hold(KEY_KP4, 3);        // the cursor walks left on the keypad
-            }
-            if (n % 8 == 5)
-                stream.hold(KEY_E, 6);
-            stream.tap(KEY_ENTER);
-        }
-        return stream.take();
-    }();
-    return records;
-}
-
-// Counts what reaches the framework so that nothing is optimised away.
-class CountingReceiver : public VFrameworkReceiver {
-public:
-    void keyEvent(const VKeyEventRecord &record) override
-    {
-        ++keyEvents;
-        textUnits += record.text.size();
-    }
-    void keyboardModifiersChanged(uint32_t) override { ++modifierChanges; }
-    uint64_t keyEvents = 0;
-    uint64_t textUnits = 0;
-    uint64_t modifierChanges = 0;
-};
-
-constexpr size_t FlushInterval = 64;
-
-__attribute__((noinline)) void translatePassVesk(VKeyTranslator &translator, const std::vector<KeyRecord> &records)
-{
-    for (size_t i = 0; i < records.size(); ++i) {
-        const KeyRecord &record = records[i];
-        benchmark::DoNotOptimize(translator.translateKey(record.code, record.value != 0, record.value == 2));
-        if (i % FlushInterval == FlushInterval - 1)
-            VFrameworkQueue::flush();
-    }
-    VFrameworkQueue::flush();
-}
-
-__attribute__((noinline)) uint64_t translatePassXkb(xkb_state *state, const std::vector<KeyRecord> &records)
-{
-    uint64_t sink = 0;
-    char text[16];
-    for (const KeyRecord &record : records) {
-        const xkb_keycode_t keycode = record.code + 8;
-        const xkb_keysym_t sym = xkb_state_key_get_one_sym(state, keycode);
-        const int length = xkb_state_key_get_utf8(state, keycode, text, sizeof text);
-        if (record.value != 2)
-            xkb_state_update_key(state, keycode, record.value ? XKB_KEY_DOWN : XKB_KEY_UP);
-        const xkb_mod_mask_t mods = xkb_state_serialize_mods(state, XKB_STATE_MODS_EFFECTIVE);
-        sink += sym + uint64_t(length) + mods;
-    }
-    return sink;
-}
-
-void reportPerEvent(benchmark::State &state, size_t events)
-{
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(events));
-    state.counters["per_event"] =
-        benchmark::Counter(double(events), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["events_per_pass"] = double(events);
-}
 
 // Every key code of the built-in keymap with RecordsPerKey records: its own,
 // in table order, then records for modifier values above 0x0f (the extra
@@ -248,22 +73,7 @@ void translateVesk(benchmark::State &state, bool crowded)
 
 void translateXkbcommon(benchmark::State &state)
 {
-    const std::vector<KeyRecord> &records = typingRecords();
-    xkb_context *context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    const xkb_rule_names names = {"evdev", "pc105", "us", "", ""};
-    xkb_keymap *keymap = context ? xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
-    xkb_state *xkbState = keymap ? xkb_state_new(keymap) : nullptr;
-    if (!xkbState) {
-        state.SkipWithError("could not compile the us keymap with libxkbcommon");
-    } else {
-        translatePassXkb(xkbState, records);
-        for (auto _ : state)
-            benchmark::DoNotOptimize(translatePassXkb(xkbState, records));
-        reportPerEvent(state, records.size());
-    }
-    xkb_state_unref(xkbState);
-    xkb_keymap_unref(keymap);
-    xkb_context_unref(context);
+    translateWithXkbLayout(state, "us");
 }
 
 } // namespace

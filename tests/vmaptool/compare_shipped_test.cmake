@@ -1,10 +1,7 @@
 # vmaptool compare over every keymap that from-xkb wrote into KEYMAPS: the
 # layout and variant come from the file name (de-nodeadkeys: de, variant
-# nodeadkeys); us.vmap is the built-in keymap and has its own test.
-# KNOWN lists the keymaps still differing outside the format's limits: Caps Lock
-# on a Shift+AltGr level whose capital XKB types (ie æ, us-intl ç, gr ϛ) and the
-# keypad minus's AltGr level (fr-bepo, no).
-set(KNOWN fr-bepo gr ie no us-intl)
+# nodeadkeys); us.vmap is the built-in keymap and has its own test. Every
+# keymap must agree with its layout outside the format's limits.
 file(GLOB keymaps ${KEYMAPS}/*.vmap)
 list(LENGTH keymaps count)
 if(count LESS 38)
@@ -27,11 +24,8 @@ foreach(file IN LISTS keymaps)
   endif()
   execute_process(COMMAND ${VMAPTOOL} compare ${file} --layout ${layout} --variant "${variant}"
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  list(FIND KNOWN ${name} known)
-  if(known EQUAL -1 AND NOT rc EQUAL 0)
+  if(NOT rc EQUAL 0)
     string(APPEND failed "${name} (${layout} ${variant}): rc ${rc}\n${out}${err}\n")
-  elseif(known GREATER -1 AND rc EQUAL 0)
-    string(APPEND failed "${name} agrees now: take it off the known list\n")
   endif()
 endforeach()
 if(failed)

@@ -49,7 +49,21 @@ const Typing typings[] = {
     {"fr", KEY_7, 0, false, u'è', u'È'},
     {"fr", KEY_9, 0, false, u'ç', u'Ç'},
     {"fr", KEY_0, 0, false, u'à', u'À'},
-    {"fr", KEY_2, 0, true, u'é', u'É'},  // Caps Lock would type É, on no level of the key: not expressible
+    {"fr", KEY_2, 0, true, u'é', u'É'},  // Caps Lock would type É: the plain record answers Caps Lock too
+    // Where Caps Lock types the Shift+AltGr capital on both AltGr levels, or a
+    // capital on no level of the key, records in their order type it.
+    {"ie", KEY_APOSTROPHE, ModAltGrBit, true, u'Æ', u'Æ'},
+    {"ie", KEY_APOSTROPHE, ModShiftBit | ModAltGrBit, true, u'Æ', u'Æ' | Vt::ShiftModifier},
+    {"ie", KEY_APOSTROPHE, ModAltGrBit, false, u'æ', u'Æ'},
+    {"ie", KEY_APOSTROPHE, ModShiftBit | ModAltGrBit, false, u'Æ', u'Æ' | Vt::ShiftModifier},
+    {"gr", KEY_W, ModShiftBit | ModAltGrBit, true, u'Ϛ', u'Ϛ' | Vt::ShiftModifier},
+    {"de", KEY_W, ModAltGrBit, true, u'S', 'S'},  // ſ
+    {"de", KEY_W, ModAltGrBit, false, u'ſ', 'S'},
+    {"ch", KEY_4, ModShiftBit, true, u'Ç', u'Ç'},  // ç
+    // The keypad minus of no: − with Shift and with AltGr.
+    {"no", KEY_KPMINUS, 0, false, u'-', '-' | Vt::KeypadModifier},
+    {"no", KEY_KPMINUS, ModShiftBit, false, u'−', u'−' | Vt::ShiftModifier},
+    {"no", KEY_KPMINUS, ModAltGrBit, false, u'−', u'−'},
     {"fr", KEY_Q, ModControlBit, false, u'a', 'A' | Ctrl},
     {"pl", KEY_A, ModAltGrBit, true, u'Ą', u'Ą' | Vt::ShiftModifier},  // pl's AltGr letters follow Caps Lock
     {"ru", KEY_C, 0, false, u'с', u'С'},
@@ -174,9 +188,10 @@ TEST_F(FromXkbLayouts, DeadKeysAndComposeKeyComeWithTheirComposeRecords)
 
 TEST_F(FromXkbLayouts, WhatTheFormatCannotExpressIsCounted)
 {
-    // de: Caps Lock+ß types ẞ, on no level of its key.
+    // de: Caps Lock+ß types ẞ (its fifth level), and Caps Lock+Shift types '?'.
     const std::string summary = conversionSummary(converted("de"));
-    EXPECT_NE(summary.find("Caps Lock typing a character on no level of its key"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("Caps Lock leaving the plain level both alone and with Shift"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("levels above the fourth"), std::string::npos) << summary;
     EXPECT_NE(summary.find("chained dead keys"), std::string::npos) << summary;
     EXPECT_EQ(conversionSummary(converted("us")).find("not expressible"), std::string::npos);
 }

@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "compare.h"
+#include "from_xkb.h"
 #include "vnamespace.h"
 
 using Group = KeymapDifference::Group;
@@ -96,7 +99,7 @@ class CompareTest : public ::testing::Test {
 protected:
     static std::unique_ptr<XkbLayout> compile(const char *layout)
     {
-        std::unique_ptr<XkbLayout> compiled = XkbLayout::compile({layout, "", ""});
+        std::unique_ptr<XkbLayout> compiled = XkbLayout::compile({.layout = layout});
         EXPECT_TRUE(compiled) << layout;
         return compiled;
     }
@@ -159,7 +162,79 @@ TEST_F(CompareTest, DeadKeySequencesFollowTheComposeTable)
     EXPECT_TRUE(deadFailures.contains("KEY_Y"));  // de's z: XKB composes ź
 }
 
+// A converted layout with one key's records replaced by what an older
+// converter wrote, and the failures compare must find in it.
+struct BrokenKey {
+    const char *layout;
+    uint16_t keycode;
+    std::vector<KeymapEntry> records;
+    std::set<Failure> failures;
+};
+
+TEST_F(CompareTest, ADifferenceRecordsCouldAvoidIsAFailure)
+{
+    using namespace VKeymap;
+    const BrokenKey rows[] = {
+        // Caps Lock as a swap of ie's æ Æ: XKB types Æ on both.
+        {"ie", KEY_APOSTROPHE,
+         {{KEY_APOSTROPHE, '\'', '\'', 0, 0, 0}, {KEY_APOSTROPHE, '@', '@', ModShiftBit, 0, 0},
+          {KEY_APOSTROPHE, u'æ', u'Æ', ModAltGrBit, Letter, 0},
+          {KEY_APOSTROPHE, u'Æ', u'Æ', ModShiftBit | ModAltGrBit, Letter, 0}},
+         {{Group::CapsLock, "KEY_APOSTROPHE Shift+AltGr+Caps Lock"}}},
+        // no's keypad minus without its levels (−, −, nothing): Shift chooses a
+        // level though the key's type leaves it unconsumed.
+        {"no", KEY_KPMINUS,
+         {{KEY_KPMINUS, '-', '-' | Vt::KeypadModifier, 0, 0, 0}},
+         {{Group::Characters, "KEY_KPMINUS Shift"}, {Group::KeyCodes, "KEY_KPMINUS Shift"},
+          {Group::Characters, "KEY_KPMINUS AltGr"}, {Group::KeyCodes, "KEY_KPMINUS AltGr"},
+          {Group::Characters, "KEY_KPMINUS Shift+AltGr"}, {Group::KeyCodes, "KEY_KPMINUS Shift+AltGr"}}},
+    };
+    for (const BrokenKey &row : rows) {
+        SCOPED_TRACE(row.layout);
+        const auto layout = compile(row.layout);
+        const std::optional<ConvertedKeymap> converted = convertXkbLayout({.layout = row.layout});
+        ASSERT_TRUE(layout && converted);
+        std::vector<KeymapEntry> keymap = converted->keymap;
+        const auto compare = [&] {
+            return compareWithLayout({keymap.data(), int32_t(keymap.size()), converted->composeTable.data(),
+                                      int32_t(converted->composeTable.size())},
+                                     *layout);
+        };
+        EXPECT_EQ(unexpected(failuresOf(compare()), {}), "");
+        std::erase_if(keymap, [&](const KeymapEntry &e) { return e.keycode == row.keycode; });
+        keymap.insert(keymap.end(), row.records.begin(), row.records.end());
+        const std::vector<KeymapDifference> differences = compare();
+        EXPECT_EQ(unexpected(failuresOf(differences), row.failures), "");
+
+        // from-xkb's check shows the failures alone, then the counts.
+        std::ostringstream shown;
+        printDifferences(shown, differences, Shown::Failures, "x.vmap: ");
+        EXPECT_EQ(shown.str().find("limits of the format"), std::string::npos) << shown.str();
+        EXPECT_NE(shown.str().find("\nx.vmap: " + std::to_string(row.failures.size()) + " differences, "),
+                  std::string::npos)
+            << shown.str();
+    }
+}
+
+TEST_F(CompareTest, CapsLockWhereNoRecordsCanIsALimit)
+{
+    // fr é: Caps Lock types É, Caps Lock+Shift 2; the plain record answers one of the two.
+    const auto fr = compile("fr");
+    const std::optional<ConvertedKeymap> converted = convertXkbLayout({.layout = "fr"});
+    ASSERT_TRUE(fr && converted);
+    const std::vector<KeymapDifference> differences = compareWithLayout(
+        {converted->keymap.data(), int32_t(converted->keymap.size()), converted->composeTable.data(),
+         int32_t(converted->composeTable.size())},
+        *fr);
+    const auto e = std::find_if(differences.begin(), differences.end(),
+                                [](const KeymapDifference &d) { return d.where == "KEY_2 Caps Lock"; });
+    ASSERT_NE(e, differences.end());
+    EXPECT_EQ(e->group, Group::Limit);
+    EXPECT_EQ(e->ours, "'é', key 0x000000c9");
+    EXPECT_EQ(unexpected(failuresOf(differences), {}), "");
+}
+
 TEST_F(CompareTest, AnUnknownLayoutIsRefused)
 {
-    EXPECT_FALSE(XkbLayout::compile({"no-such-layout", "", ""}));
+    EXPECT_FALSE(XkbLayout::compile({.layout = "no-such-layout"}));
 }

@@ -1,10 +1,12 @@
 #include "compare.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <iostream>
 #include <optional>
 
+#include "levelpairrecords.h"
 #include "vframeworkqueue.h"
 #include "vkeymapfile.h"
 #include "vkeymapindex.h"
@@ -251,7 +253,16 @@ private:
         if (capsLock && differsWithoutCaps)
             return true;
 
-        if (theirs.level >= 4)
+        if (theirs.capitalWithoutCharacter && ours.posted && ours.character != 0)
+            add(Group::Addition, where, ourText(ours), layoutText,
+                "XKB's capital is a keysym without a character; the keymap types the level's own");
+        else if (capsLock && !capsExpressible(keycode, bits))
+            add(Group::Limit, where, ourText(ours), layoutText,
+                std::string(bits & ModAltGrBit ? "no order of records types this on the AltGr levels"
+                                               : "no records can type this: the key's plain record also answers "
+                                                 "Caps Lock, alone or (as a Letter) with Shift") +
+                    (theirs.level >= 4 ? "; XKB's level " + std::to_string(theirs.level + 1) : std::string()));
+        else if (theirs.level >= 4 && !capsLock)
             add(Group::Limit, where, ourText(ours), layoutText,
                 "level " + std::to_string(theirs.level + 1) + "; the format has four");
         else if (expected.character > 0xffff)
@@ -259,8 +270,6 @@ private:
         else if (theirsDead && !hasOwnCharacter(theirs.keysym))
             add(Group::Limit, where, ourText(ours), layoutText,
                 "a dead key that composes no character of its own, which a dead key record needs");
-        else if (capsLock && theirs.capitalisedBeyondLevels)
-            add(Group::Limit, where, ourText(ours), layoutText, "a capital on no level of the key");
         else if (capsLock)
             add(Group::CapsLock, where, ourText(ours), layoutText);
         else if (theirsDead || ours.deadKey)
@@ -275,6 +284,33 @@ private:
                 add(Group::KeyCodes, where, keyText(ours.key), keyText(expected.key));
         }
         return true;
+    }
+
+    // Whether some records type what the layout types on the pair of levels
+    // of bits (plain and Shift, or AltGr and Shift+AltGr), with Caps Lock off
+    // and on. Where they do, a difference is a fault of the keymap.
+    bool capsExpressible(uint16_t keycode, uint8_t bits) const
+    {
+        // Records standing for keysyms: the search only asks which targets are the same.
+        std::vector<xkb_keysym_t> keysyms;
+        const auto standFor = [&](xkb_keysym_t keysym) {
+            auto found = std::find(keysyms.begin(), keysyms.end(), keysym);
+            if (found == keysyms.end())
+                found = keysyms.insert(keysyms.end(), keysym);
+            return KeymapEntry{keycode, uint16_t(found - keysyms.begin()), 0, 0, 0, 0};
+        };
+        const uint8_t lower = bits & ModAltGrBit;
+        LevelPairTargets targets;
+        for (const bool capsLock : {false, true}) {
+            for (const bool shift : {false, true})
+                targets[capsLock][shift] =
+                    standFor(m_layout.lookup(keycode, uint8_t(lower | (shift ? ModShiftBit : 0)), capsLock).keysym);
+        }
+        // The AltGr levels come after the key's plain record.
+        std::vector<KeymapEntry> before;
+        if (lower)
+            before.push_back(standFor(m_layout.lookup(keycode, 0, false).keysym));
+        return levelPairRecords(before, keycode, lower, targets).has_value();
     }
 
     // Whether the dead key pressed twice, or followed by space, composes one
@@ -388,14 +424,21 @@ std::vector<KeymapDifference> compareWithLayout(const KeymapTablesView &tables, 
     return Comparison(tables, layout).run();
 }
 
-void printDifferences(std::ostream &out, const std::vector<KeymapDifference> &differences)
+void printDifferences(std::ostream &out, const std::vector<KeymapDifference> &differences, Shown shown,
+                      std::string_view summaryPrefix)
 {
     size_t failures = 0, limits = 0, additions = 0, leftOut = 0;
     for (const GroupHeading &heading : groupHeadings) {
         size_t count = 0;
         for (const KeymapDifference &difference : differences)
             count += difference.group == heading.group;
-        if (count == 0)
+        (heading.group == Group::Limit      ? limits
+         : heading.group == Group::Addition ? additions
+         : heading.group == Group::LeftOut  ? leftOut
+                                            : failures) += count;
+        const bool isFailure = heading.group != Group::Limit && heading.group != Group::Addition &&
+                               heading.group != Group::LeftOut;
+        if (count == 0 || (shown == Shown::Failures && !isFailure))
             continue;
         out << heading.heading << " (" << count << "):\n";
         if (heading.group == Group::LeftOut) {
@@ -418,31 +461,35 @@ void printDifferences(std::ostream &out, const std::vector<KeymapDifference> &di
                 out << (difference.ours.empty() && difference.layout.empty() ? ": " : "; ") << difference.reason;
             out << '\n';
         }
-        (heading.group == Group::Limit      ? limits
-         : heading.group == Group::Addition ? additions
-         : heading.group == Group::LeftOut  ? leftOut
-                                            : failures) += count;
     }
-    out << failures << " differences, " << limits << " within the format's limits, " << additions << " additions, "
+    out << summaryPrefix << failures << " differences, " << limits << " within the format's limits, " << additions << " additions, "
         << leftOut << " keys left out\n";
 }
 
-int compareCommand(const char *path, const XkbNames &names)
+std::optional<std::vector<KeymapDifference>> compareFile(const char *path, const XkbLayoutNames &names)
 {
     const std::optional<VKeymapFileContents> contents = readKeymapFile(VString::fromLocal8Bit(path));
     if (!contents)
-        return 1;
+        return std::nullopt;
     const std::unique_ptr<XkbLayout> layout = XkbLayout::compile(names);
     if (!layout)
+        return std::nullopt;
+    return compareWithLayout({contents->keymap.get(), int32_t(contents->keymapCount), contents->composeTable.get(),
+                              int32_t(contents->composeCount)},
+                             *layout);
+}
+
+bool anyFailure(const std::vector<KeymapDifference> &differences)
+{
+    return std::any_of(differences.begin(), differences.end(),
+                       [](const KeymapDifference &difference) { return difference.isFailure(); });
+}
+
+int compareCommand(const char *path, const XkbLayoutNames &names)
+{
+    const std::optional<std::vector<KeymapDifference>> differences = compareFile(path, names);
+    if (!differences)
         return 1;
-    const std::vector<KeymapDifference> differences = compareWithLayout(
-        {contents->keymap.get(), int32_t(contents->keymapCount), contents->composeTable.get(),
-         int32_t(contents->composeCount)},
-        *layout);
-    printDifferences(std::cout, differences);
-    for (const KeymapDifference &difference : differences) {
-        if (difference.isFailure())
-            return 1;
-    }
-    return 0;
+    printDifferences(std::cout, *differences);
+    return anyFailure(*differences) ? 1 : 0;
 }

@@ -7,19 +7,21 @@
 // the letter keys by key code, where shortcuts are found by letter; every
 // dead key of the layout is followed by every key.
 //
-// Not failures: a difference that the format cannot avoid (a fifth level, a
-// character outside the BMP, a compose result of two code points, a chained
-// dead key, a second group, a capital that Caps Lock makes beyond the key's
-// levels) is a limit; a record for a
-// combination that the layout's key does not use (its type ignores the held
-// Shift or AltGr), or for a key the layout lacks, is an addition; a key of the
-// layout without any record in the keymap is left out (it types nothing).
+// Not failures: a difference that the format cannot avoid (a fifth level
+// reached without Caps Lock, a character outside the BMP, a compose result of
+// two code points, a chained dead key, a second group) is a limit; a record
+// for a combination that the layout's key does not use (its type ignores the
+// held Shift or AltGr), for a key the layout lacks, or a character where XKB's
+// Caps Lock gives a keysym without one, is an addition; a key of the layout
+// without any record in the keymap is left out (it types nothing).
 // A combination the layout's key does not use, without a record of its own,
 // is not compared: the keymap falls back to the key's plain record there.
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vkeymap.h"
@@ -45,8 +47,16 @@ struct KeymapTablesView {
 
 std::vector<KeymapDifference> compareWithLayout(const KeymapTablesView &tables, const XkbLayout &layout);
 
-// The differences grouped, each group under a heading, and a summary line.
-void printDifferences(std::ostream &out, const std::vector<KeymapDifference> &differences);
+// The differences grouped, each group under a heading (all groups, or only
+// those that fail), and a summary line after summaryPrefix.
+enum class Shown { All, Failures };
+void printDifferences(std::ostream &out, const std::vector<KeymapDifference> &differences, Shown shown = Shown::All,
+                      std::string_view summaryPrefix = {});
+
+// FILE read as the plugin reads it, beside the layout; none, after saying why
+// on stderr, when either cannot be read.
+std::optional<std::vector<KeymapDifference>> compareFile(const char *path, const XkbLayoutNames &names);
+bool anyFailure(const std::vector<KeymapDifference> &differences);
 
 // The command: 0 when no failure remains, 1 when one does or nothing could be compared.
-int compareCommand(const char *path, const XkbNames &names);
+int compareCommand(const char *path, const XkbLayoutNames &names);

@@ -13,6 +13,7 @@
 #include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include "levelpairrecords.h"
 #include "vlinuxkeynames.h"
 #include "vnamespace.h"
 #include "xkbframeworkkeys.h"
@@ -103,9 +104,9 @@ public:
         for (uint16_t keycode = 1; keycode <= highestKeycode; ++keycode)
             convertKey(keycode);
         addBuiltinByPosition();
-        std::stable_sort(m_records.begin(), m_records.end(), [](const KeymapEntry &a, const KeymapEntry &b) {
-            return a.keycode != b.keycode ? a.keycode < b.keycode : a.modifiers < b.modifiers;
-        });
+        // Within a key code the order is the converter's: it matters where Caps Lock is not a swap.
+        std::stable_sort(m_records.begin(), m_records.end(),
+                         [](const KeymapEntry &a, const KeymapEntry &b) { return a.keycode < b.keycode; });
         ConvertedKeymap converted;
         converted.keymap = m_records;
         converted.composeTable = composeRecords();
@@ -185,7 +186,19 @@ private:
     static bool isDeadKey(xkb_keysym_t keysym) { return keysym >= XKB_KEY_dead_grave && keysym <= 0xfe8f; }
     static bool isKeypad(xkb_keysym_t keysym) { return keysym >= XKB_KEY_KP_Space && keysym <= XKB_KEY_KP_9; }
 
-    KeymapEntry levelRecord(uint16_t keycode, xkb_keysym_t keysym, uint8_t modifiers)
+    // The keysyms that type each character, first met first: a compose
+    // sequence may know only one of them (af ps: dead tilde + less, not U+003C).
+    using Characters = std::map<uint16_t, std::vector<xkb_keysym_t>>;
+    static void addTyped(Characters &characters, uint16_t character, xkb_keysym_t keysym)
+    {
+        std::vector<xkb_keysym_t> &keysyms = characters[character];
+        if (std::find(keysyms.begin(), keysyms.end(), keysym) == keysyms.end())
+            keysyms.push_back(keysym);
+    }
+
+    // The record of one level; its character goes into characters (by default
+    // the layout's, which dead keys compose with).
+    KeymapEntry levelRecord(uint16_t keycode, xkb_keysym_t keysym, uint8_t modifiers, Characters *characters = nullptr)
     {
         if (isDeadKey(keysym)) {
             m_deadKeys.insert(keysym);
@@ -196,37 +209,55 @@ private:
             m_hasComposeKey = true;
         const uint16_t character = characterOf(keysym, keycode);
         if (character != NoCharacter)
-            m_layoutCharacters.emplace(character, keysym);
+            addTyped(characters ? *characters : m_layoutCharacters, character, keysym);
         return {keycode, character, keyOf(keysym, character), modifiers, 0, 0};
     }
 
-    // Caps Lock swaps a pair of levels (plain and Shift, or AltGr and Shift+AltGr)
-    // when it types the other level's keysym on both; anything else it does the
-    // records cannot say.
-    bool capsSwaps(uint16_t keycode, const Levels &levels, int lower)
+    // What Caps Lock does to the pair of levels from lower: nothing, a swap of the two, or something else.
+    enum class CapsEffect { None, Swap, Other };
+    static CapsEffect capsEffect(const Levels &levels, int lower)
     {
         const xkb_keysym_t low = levels.plain[size_t(lower)];
         const xkb_keysym_t high = levels.plain[size_t(lower + 1)];
-        const bool swapsLower = levels.withCaps[size_t(lower)] == high && low != high;
-        if (swapsLower) {
-            if (levels.withCaps[size_t(lower + 1)] != low)
-                m_limits.note("Caps Lock with Shift not typing the unshifted level", keyName(keycode));
-            return true;
-        }
-        const xkb_keysym_t withCaps = levels.withCaps[size_t(lower)];
-        if (withCaps != low && characterOf(withCaps, keycode) != NoCharacter)
-            m_limits.note("Caps Lock typing a character on no level of its key", keyName(keycode));
-        return false;
+        const xkb_keysym_t capsLow = levels.withCaps[size_t(lower)];
+        const xkb_keysym_t capsHigh = levels.withCaps[size_t(lower + 1)];
+        if (capsLow == low && capsHigh == high)
+            return CapsEffect::None;
+        if (low != high && capsLow == high && capsHigh == low)
+            return CapsEffect::Swap;
+        return CapsEffect::Other;
     }
 
-    void noteLevelsAboveFour(uint16_t keycode, const Levels &levels)
+    // Caps Lock results the records keep the level's own keysym for: a capital
+    // without a character (libxkbcommon 1.5 makes 0x39c of µ, which types
+    // nothing) and a character outside the BMP. A level without a symbol is
+    // typed as such (us dvp: Caps Lock+AltGr+3 types nothing).
+    void keepCapitalsWithoutCharacter(uint16_t keycode, Levels &levels)
+    {
+        for (size_t level = 0; level < 4; ++level) {
+            const xkb_keysym_t withCaps = levels.withCaps[level];
+            if (withCaps == levels.plain[level] || isDeadKey(withCaps) || namedFrameworkKey(withCaps))
+                continue;
+            const uint32_t codePoint = xkb_keysym_to_utf32(withCaps);
+            if (codePoint == 0 && withCaps == xkb_keysym_to_upper(levels.plain[level]))
+                m_limits.note("Caps Lock giving a keysym without a character, the level's own kept", keyName(keycode));
+            else if (codePoint != 0 && bmpCharacter(codePoint) == NoCharacter)
+                m_limits.note("characters outside the BMP", keyName(keycode));
+            else
+                continue;
+            levels.withCaps[level] = levels.plain[level];
+        }
+    }
+
+    // typed: the keysyms the key's records type, Caps Lock's included.
+    void noteLevelsAboveFour(uint16_t keycode, const std::vector<xkb_keysym_t> &typed)
     {
         const xkb_level_index_t count = xkb_keymap_num_levels_for_key(m_keymap, xkbKeycode(keycode), 0);
         for (xkb_level_index_t level = 4; level < count; ++level) {
             const xkb_keysym_t *syms = nullptr;
             if (xkb_keymap_key_get_syms_by_level(m_keymap, xkbKeycode(keycode), 0, level, &syms) != 1)
                 continue;
-            const bool reached = std::find(levels.plain.begin(), levels.plain.end(), syms[0]) != levels.plain.end();
+            const bool reached = std::find(typed.begin(), typed.end(), syms[0]) != typed.end();
             if (!reached && bmpCharacter(xkb_keysym_to_utf32(syms[0])) != NoCharacter) {
                 m_limits.note("levels above the fourth", keyName(keycode));
                 return;
@@ -252,7 +283,7 @@ private:
 
     void convertKey(uint16_t keycode)
     {
-        const Levels levels = levelsOf(keycode);
+        Levels levels = levelsOf(keycode);
         const xkb_keysym_t plain = levels.plain[0];
         if (plain == XKB_KEY_NoSymbol)
             return;
@@ -281,24 +312,38 @@ private:
             m_records.push_back(record);
             // Shift with Num Lock on navigates, as without Num Lock. The record
             // brings its flags: Keypad keeps the translator navigating with Num Lock off.
-            if (const std::optional<uint32_t> navigation = namedFrameworkKey(levels.plain[1]))
+            const xkb_keysym_t shifted = levels.plain[1];
+            if (const std::optional<uint32_t> navigation = namedFrameworkKey(shifted))
                 m_records.push_back({keycode, NoCharacter, *navigation | Vt::KeypadModifier | Vt::ShiftModifier,
                                      ModShiftBit, 0, 0});
-            // AltGr levels of their own (bépo's arrows, a decimal comma).
+            else if (shifted != plain)
+                m_records.push_back(levelRecord(keycode, shifted, ModShiftBit));  // no's and bépo's minus sign
+            // AltGr levels of their own (bépo's arrows, a decimal comma); without
+            // a record of its own a level types the plain record. A key of two
+            // levels only ignores AltGr: its Shift+AltGr navigates as Shift does.
+            const bool ownAltGrLevels = xkb_keymap_num_levels_for_key(m_keymap, xkbKeycode(keycode), 0) > 2;
             for (const int level : {2, 3}) {
                 const xkb_keysym_t keysym = levels.plain[size_t(level)];
-                if (keysym != plain && keysym != levels.plain[1] && !namedFrameworkKey(keysym))
+                const std::optional<uint32_t> navigation = namedFrameworkKey(keysym);
+                if (keysym == plain || (navigation && !ownAltGrLevels))
+                    continue;
+                if (navigation)  // fr latin9: Shift+AltGr on the decimal point is Delete
+                    m_records.push_back({keycode, NoCharacter, *navigation | Vt::KeypadModifier |
+                                         ((level & 1) ? uint32_t(Vt::ShiftModifier) : 0u), levelModifiers[level], 0, 0});
+                else
                     m_records.push_back(levelRecord(keycode, keysym, levelModifiers[level]));
             }
             return;
         }
 
-        noteLevelsAboveFour(keycode, levels);
-        const bool capsPair[2] = {capsSwaps(keycode, levels, 0), capsSwaps(keycode, levels, 2)};
+        keepCapitalsWithoutCharacter(keycode, levels);
+        std::vector<xkb_keysym_t> typed(levels.plain.begin(), levels.plain.end());
+        const CapsEffect effect[2] = {capsEffect(levels, 0), capsEffect(levels, 2)};
+        // Each level's own record; a pair that Caps Lock swaps is two Letter records.
         std::array<KeymapEntry, 4> records{};
         for (int level = 0; level < 4; ++level) {
             records[size_t(level)] = levelRecord(keycode, levels.plain[size_t(level)], levelModifiers[level]);
-            if (capsPair[level / 2])
+            if (effect[level / 2] == CapsEffect::Swap)
                 records[size_t(level)].flags |= Letter;
         }
         // A key that posts only the unknown key is left out, so it posts nothing, as today.
@@ -308,16 +353,45 @@ private:
             return;
 
         const uint32_t letter = controlLetter(keycode, plain);
-        m_records.push_back(records[0]);
-        for (int level = 1; level < 4; ++level) {
-            KeymapEntry record = records[size_t(level)];
-            // The plain record serves a level that types the same; a level
-            // without a symbol needs its empty record, or the plain one is typed.
-            const bool sameAsPlain = record.unicode == records[0].unicode && record.key == records[0].key &&
-                                     record.flags == records[0].flags && !(record.flags & Letter);
-            if (letter || !sameAsPlain)
-                m_records.push_back(record);
+        std::vector<KeymapEntry> keyRecords;  // in table order, which decides where Caps Lock is not a swap
+        for (int lower : {0, 2}) {
+            if (effect[lower / 2] == CapsEffect::Other) {
+                Characters capsCharacters;
+                const LevelPairTargets targets = {{
+                    {records[size_t(lower)], records[size_t(lower + 1)]},
+                    {levelRecord(keycode, levels.withCaps[size_t(lower)], 0, &capsCharacters),
+                     levelRecord(keycode, levels.withCaps[size_t(lower + 1)], 0, &capsCharacters)},
+                }};
+                if (const auto solved = levelPairRecords(keyRecords, keycode, levelModifiers[lower], targets)) {
+                    keyRecords.insert(keyRecords.end(), solved->begin(), solved->end());
+                    for (const auto &[character, keysyms] : capsCharacters)
+                        for (const xkb_keysym_t keysym : keysyms)
+                            addTyped(m_capsCharacters, character, keysym);
+                    typed.push_back(levels.withCaps[size_t(lower)]);
+                    typed.push_back(levels.withCaps[size_t(lower + 1)]);
+                    continue;
+                }
+                // fr é: Caps Lock types É, and with Shift 2; the plain record answers one of the two.
+                m_limits.note(lower == 0 ? "Caps Lock leaving the plain level both alone and with Shift (the plain "
+                                           "record answers one of the two)"
+                                         : "Caps Lock on the AltGr levels doing what no order of records does",
+                              keyName(keycode));
+            }
+            for (int level = lower; level < lower + 2; ++level) {
+                const KeymapEntry &record = records[size_t(level)];
+                // The plain record serves a level that types the same; a level
+                // without a symbol needs its empty record, or the plain one is typed.
+                const auto plainRecord = std::find_if(keyRecords.rbegin(), keyRecords.rend(),
+                                                      [](const KeymapEntry &r) { return r.modifiers == 0; });
+                const bool sameAsPlain = plainRecord != keyRecords.rend() && record.unicode == plainRecord->unicode &&
+                                         record.key == plainRecord->key && record.flags == plainRecord->flags &&
+                                         !(record.flags & Letter);
+                if (level == 0 || letter || !sameAsPlain)
+                    keyRecords.push_back(record);
+            }
         }
+        m_records.insert(m_records.end(), keyRecords.begin(), keyRecords.end());
+        noteLevelsAboveFour(keycode, typed);
         if (letter) {
             // Control and Alt post the letter with their flags, the way the built-in keymap does.
             for (uint8_t modifiers = 0; modifiers <= 0x0f; ++modifiers) {
@@ -329,7 +403,7 @@ private:
                 if (modifiers & ModAltBit)
                     key |= Vt::AltModifier;
                 m_records.push_back({keycode, records[0].unicode, key, modifiers,
-                                     uint8_t(capsPair[0] ? Letter : 0), 0});
+                                     uint8_t(effect[0] == CapsEffect::Swap ? Letter : 0), 0});
             }
         }
         else if (xkb_keysym_to_upper(plain) != xkb_keysym_to_lower(plain)) {
@@ -382,7 +456,7 @@ private:
     }
 
     // The code points a keysym sequence composes to; empty when it composes nothing.
-    std::vector<uint32_t> composed(xkb_compose_state *state, std::initializer_list<xkb_keysym_t> sequence,
+    std::vector<uint32_t> composed(xkb_compose_state *state, const std::vector<xkb_keysym_t> &sequence,
                                    bool *pending = nullptr) const
     {
         xkb_compose_state_reset(state);
@@ -450,6 +524,21 @@ private:
         xkb_compose_state *state = composeState();
         if (!state)
             return records;
+        Characters typed = m_layoutCharacters;
+        for (const auto &[character, keysyms] : m_capsCharacters)
+            for (const xkb_keysym_t keysym : keysyms)
+                addTyped(typed, character, keysym);
+        // What the first keysym of a character that composes anything after prefix composes.
+        const auto composedByAny = [&](std::initializer_list<xkb_keysym_t> prefix,
+                                       const std::vector<xkb_keysym_t> &keysyms) {
+            for (const xkb_keysym_t keysym : keysyms) {
+                std::vector<xkb_keysym_t> sequence(prefix);
+                sequence.push_back(keysym);
+                if (std::vector<uint32_t> result = composed(state, sequence); !result.empty())
+                    return result;
+            }
+            return std::vector<uint32_t>();
+        };
         std::set<std::pair<uint16_t, uint16_t>> pairs;
         const auto add = [&](uint16_t first, uint16_t second, const std::vector<uint32_t> &result,
                              const std::string &example) {
@@ -468,8 +557,8 @@ private:
                 continue;
             char name[64];
             xkb_keysym_get_name(dead, name, sizeof name);
-            for (const auto &[character, keysym] : m_layoutCharacters) {
-                const std::vector<uint32_t> result = composed(state, {dead, keysym});
+            for (const auto &[character, keysyms] : typed) {
+                const std::vector<uint32_t> result = composedByAny({dead}, keysyms);
                 // Without a record the dead key's own character is typed.
                 if (result.empty() || (result.size() == 1 && result[0] == first))
                     continue;
@@ -484,14 +573,16 @@ private:
         }
 
         if (m_hasComposeKey) {
-            for (const auto &[first, firstKeysym] : m_layoutCharacters) {
-                bool pending = false;
-                composed(state, {XKB_KEY_Multi_key, firstKeysym}, &pending);
-                if (!pending)
+            for (const auto &[first, firstKeysyms] : typed) {
+                const auto starts = std::find_if(firstKeysyms.begin(), firstKeysyms.end(), [&](xkb_keysym_t keysym) {
+                    bool pending = false;
+                    composed(state, {XKB_KEY_Multi_key, keysym}, &pending);
+                    return pending;
+                });
+                if (starts == firstKeysyms.end())
                     continue;
-                for (const auto &[second, secondKeysym] : m_layoutCharacters) {
-                    const std::vector<uint32_t> result =
-                        composed(state, {XKB_KEY_Multi_key, firstKeysym, secondKeysym});
+                for (const auto &[second, secondKeysyms] : typed) {
+                    const std::vector<uint32_t> result = composedByAny({XKB_KEY_Multi_key, *starts}, secondKeysyms);
                     if (!result.empty())
                         add(first, second, result, "compose U+" + hex(first) + " U+" + hex(second));
                 }
@@ -520,7 +611,10 @@ private:
     std::vector<KeymapEntry> m_records;
     std::set<xkb_keysym_t> m_deadKeys;                  // in keysym order: the compose records' order
     std::map<xkb_keysym_t, uint16_t> m_deadCharacters;  // each dead key's character, once found
-    std::map<uint16_t, xkb_keysym_t> m_layoutCharacters;  // what some level types, by character
+    Characters m_layoutCharacters;  // what some level types, by character
+    // What only Caps Lock types (ch-de Ç), by character; the keysym of a level
+    // wins where both have a character (de's S is XKB_KEY_S, not the U+0053 of ſ's capital).
+    Characters m_capsCharacters;
     bool m_hasComposeKey = false;
     XkbComposeTablePtr m_composeTable;
     XkbComposeStatePtr m_composeState;
@@ -537,15 +631,9 @@ std::optional<ConvertedKeymap> convertXkbLayout(const XkbLayoutNames &names)
     const XkbContextPtr context = newSystemXkbContext();
     if (!context)
         return std::nullopt;
-    const xkb_rule_names ruleNames{names.rules.c_str(), names.model.c_str(), names.layout.c_str(),
-                                   names.variant.c_str(), names.options.c_str()};
-    const XkbKeymapPtr keymap(xkb_keymap_new_from_names(context.get(), &ruleNames, XKB_KEYMAP_COMPILE_NO_FLAGS));
-    if (!keymap) {
-        std::cerr << "vmaptool: libxkbcommon cannot compile layout '" << names.layout << "' variant '"
-                  << names.variant << "' options '" << names.options << "' (model " << names.model << ", rules "
-                  << names.rules << ")\n";
+    const XkbKeymapPtr keymap = compileSystemKeymap(context.get(), names);
+    if (!keymap)
         return std::nullopt;
-    }
     return Converter(context.get(), keymap.get()).convert();
 }
 

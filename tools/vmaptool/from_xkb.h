@@ -12,14 +12,7 @@
 #include <vector>
 
 #include "vkeymap.h"
-
-struct XkbLayoutNames {
-    std::string rules = "evdev";
-    std::string model = "pc105";
-    std::string layout = "";
-    std::string variant = "";  // empty: none
-    std::string options = "";  // empty: none
-};
+#include "xkbsystem.h"
 
 struct ConvertedKeymap {
     std::vector<VKeymap::KeymapEntry> keymap;        // by key code, then modifiers, like the built-in table

@@ -41,10 +41,11 @@ constexpr const char *Usage =
     "  compare FILE --layout L [--variant V] [--options O]\n"
     "                         translate every key with FILE and with the XKB layout, print the differences\n"
     "  check FILE             whether the plugin loads FILE, and records that cannot work as meant\n"
-    "  from-xkb --layout L [--variant V] [--options O] [--model M] [--rules R] -o OUT.vmap\n"
+    "  from-xkb --layout L [--variant V] [--options O] [--model M] [--rules R] [--no-check] -o OUT.vmap\n"
     "                         convert an XKB layout of the system's XKB data (rules evdev, model pc105\n"
-    "                         unless given; an empty variant or options means none) to OUT.vmap and\n"
-    "                         say what the format could not express\n"
+    "                         unless given; an empty variant or options means none) to OUT.vmap, say\n"
+    "                         what the format could not express, then compare OUT.vmap with the layout\n"
+    "                         and print what differs outside the format's limits (--no-check: do not)\n"
     "  --version              print vmaptool's version\n"
     "  --help                 show this text\n"
     "\n"
@@ -56,8 +57,9 @@ constexpr const char *Usage =
     "  0  the command ended normally\n"
     "  1  nothing was done: a file could not be read, parsed or written, or list found none (see stderr)\n"
     "  2  usage: an unknown command or a wrong number of arguments\n"
-    "compare also exits with 1 when differences remain outside the format's limits, and check\n"
-    "when it finds a problem.\n";
+    "compare also exits with 1 when differences remain outside the format's limits, from-xkb\n"
+    "when the file it wrote has such differences (the file is kept), and check when it finds a\n"
+    "problem.\n";
 
 // Paths from the command line are bytes in the local encoding.
 VString localPath(const char *argument)
@@ -192,27 +194,34 @@ int usageError(const std::string &problem)
     return 2;
 }
 
-// compare FILE --layout L [--variant V] [--options O], the options in any order.
+// The field of names that a layout option sets, or null for another option.
+std::string *layoutOption(XkbLayoutNames &names, const std::string &option)
+{
+    return option == "--layout"    ? &names.layout
+         : option == "--variant" ? &names.variant
+         : option == "--options" ? &names.options
+         : option == "--model"   ? &names.model
+         : option == "--rules"   ? &names.rules
+                                 : nullptr;
+}
+
+// compare FILE --layout L [--variant V] [--options O], the options in any order
+// (rules evdev, model pc105).
 int compare(int arguments, char **argv)
 {
     if (arguments < 1)
         return usageError("compare takes FILE --layout L [--variant V] [--options O]");
-    XkbNames names;
-    bool haveLayout = false;
+    XkbLayoutNames names;
     for (int i = 1; i < arguments; i += 2) {
         const std::string option = argv[i];
-        std::string *value = option == "--layout"    ? &names.layout
-                           : option == "--variant" ? &names.variant
-                           : option == "--options" ? &names.options
-                                                   : nullptr;
+        std::string *value = option == "--model" || option == "--rules" ? nullptr : layoutOption(names, option);
         if (!value)
             return usageError("compare: unknown option '" + option + "'");
         if (i + 1 >= arguments)
             return usageError("compare: " + option + " needs a value");
         *value = argv[i + 1];
-        haveLayout = haveLayout || option == "--layout";
     }
-    if (!haveLayout || names.layout.empty())
+    if (names.layout.empty())
         return usageError("compare needs --layout L");
     return compareCommand(argv[0], names);
 }
@@ -254,30 +263,28 @@ int main(int argc, char **argv)
 
 namespace {
 
-// from-xkb's options, each with a value; --layout and -o are required.
+// from-xkb's options, each with a value but --no-check; --layout and -o are required.
 int fromXkb(int argc, char **argv)
 {
     XkbLayoutNames names;
     const char *out = nullptr;
+    bool check = true;
     for (int i = 0; i < argc; i += 2) {
         const std::string option = argv[i];
+        if (option == "--no-check") {
+            check = false;
+            --i;
+            continue;
+        }
+        std::string *name = layoutOption(names, option);
+        if (!name && option != "-o")
+            return usageError("from-xkb: unknown option '" + option + "'");
         if (i + 1 >= argc)
             return usageError("from-xkb: " + option + " needs a value");
-        const char *value = argv[i + 1];
-        if (option == "--layout")
-            names.layout = value;
-        else if (option == "--variant")
-            names.variant = value;
-        else if (option == "--options")
-            names.options = value;
-        else if (option == "--model")
-            names.model = value;
-        else if (option == "--rules")
-            names.rules = value;
-        else if (option == "-o")
-            out = value;
+        if (name)
+            *name = argv[i + 1];
         else
-            return usageError("from-xkb: unknown option '" + option + "'");
+            out = argv[i + 1];
     }
     if (names.layout.empty() || !out)
         return usageError("from-xkb needs --layout L and -o OUT.vmap");
@@ -288,7 +295,19 @@ int fromXkb(int argc, char **argv)
                          converted->composeTable.data(), uint32_t(converted->composeTable.size())))
         return 1;
     std::cout << out << ": " << conversionSummary(*converted) << '\n';
-    return 0;
+    if (!check)
+        return 0;
+
+    // The file as the plugin reads it, beside the layout: what differs is a
+    // fault of the converter; the file stays for vmaptool compare to show.
+    const std::optional<std::vector<KeymapDifference>> differences = compareFile(out, names);
+    if (!differences)
+        return 1;
+    printDifferences(std::cout, *differences, Shown::Failures, std::string(out) + ": compared with the layout: ");
+    if (!anyFailure(*differences))
+        return 0;
+    std::cerr << "vmaptool: " << out << " is written, but it differs from the layout outside the format's limits\n";
+    return 1;
 }
 
 } // namespace

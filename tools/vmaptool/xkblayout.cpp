@@ -10,11 +10,6 @@ namespace {
 // XKB numbers keys 8 above the evdev key codes.
 constexpr xkb_keycode_t EvdevOffset = 8;
 
-const char *orNull(const std::string &value)
-{
-    return value.empty() ? nullptr : value.c_str();
-}
-
 xkb_mod_mask_t namedMask(xkb_keymap *keymap, const char *name)
 {
     const xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap, name);
@@ -43,19 +38,15 @@ xkb_mod_mask_t levelThreeMask(xkb_keymap *keymap)
 
 } // namespace
 
-std::unique_ptr<XkbLayout> XkbLayout::compile(const XkbNames &names)
+std::unique_ptr<XkbLayout> XkbLayout::compile(const XkbLayoutNames &names)
 {
     std::unique_ptr<XkbLayout> layout(new XkbLayout);
     layout->m_context = newSystemXkbContext();
     if (!layout->m_context)
         return nullptr;
-    const xkb_rule_names rules{"evdev", "pc105", names.layout.c_str(), orNull(names.variant), orNull(names.options)};
-    layout->m_keymap.reset(xkb_keymap_new_from_names(layout->m_context.get(), &rules, XKB_KEYMAP_COMPILE_NO_FLAGS));
-    if (!layout->m_keymap) {
-        std::cerr << "vmaptool: libxkbcommon cannot compile layout '" << names.layout << "' variant '"
-                  << names.variant << "' options '" << names.options << "'\n";
+    layout->m_keymap = compileSystemKeymap(layout->m_context.get(), names);
+    if (!layout->m_keymap)
         return nullptr;
-    }
     layout->m_state.reset(xkb_state_new(layout->m_keymap.get()));
     if (!layout->m_state) {
         std::cerr << "vmaptool: libxkbcommon cannot make a keyboard state\n";
@@ -114,11 +105,21 @@ XkbKeyResult XkbLayout::lookup(uint16_t evdevCode, uint8_t modifierBits, bool ca
     result.character = xkb_keysym_to_utf32(result.keysym);
     result.level = xkb_state_key_get_level(state, key, 0);
     const xkb_mod_mask_t consumed = xkb_state_key_get_consumed_mods2(state, key, XKB_CONSUMED_MODE_XKB);
-    result.ignoresLevelModifier = ((modifierBits & VKeymap::ModShiftBit) && !(consumed & m_shift))
-                               || ((modifierBits & VKeymap::ModAltGrBit) && !(consumed & m_altGr));
     const xkb_keysym_t *syms = nullptr;
     const int count = xkb_keymap_key_get_syms_by_level(m_keymap.get(), key, 0, result.level, &syms);
-    result.capitalisedBeyondLevels = capsLock && count == 1 && syms[0] != result.keysym;
+    result.capitalWithoutCharacter = capsLock && count == 1 && syms[0] != result.keysym && result.character == 0
+                                  && xkb_keysym_to_utf32(syms[0]) != 0;
+
+    // A modifier that the key's type preserves may still choose a level (Shift
+    // on the keypad minus of no: −): it is ignored only where the key types
+    // the same without it.
+    const auto ignores = [&](uint8_t bit, xkb_mod_mask_t mask) {
+        if (!(modifierBits & bit) || (consumed & mask))
+            return false;
+        xkb_state_update_mask(state, held & ~mask, 0, m_num | (capsLock ? m_caps : 0), 0, 0, 0);
+        return xkb_state_key_get_one_sym(state, key) == result.keysym;
+    };
+    result.ignoresLevelModifier = ignores(VKeymap::ModShiftBit, m_shift) || ignores(VKeymap::ModAltGrBit, m_altGr);
     return result;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // XkbLayout: one XKB layout compiled by libxkbcommon from the system's XKB data
-// (rules evdev, model pc105, nothing taken from the environment: xkbsystem.h), asked what a
+// (nothing taken from the environment: xkbsystem.h), asked what a
 // key gives under a combination of the keymap's modifier bits, and the
 // compose table of the locale for its dead keys.
 
@@ -15,12 +15,6 @@
 
 #include "xkbsystem.h"
 
-struct XkbNames {
-    std::string layout;
-    std::string variant;  // empty: the layout's default
-    std::string options;  // empty: none
-};
-
 // What the layout gives for one key under one combination, in its first group.
 struct XkbKeyResult {
     xkb_keysym_t keysym = XKB_KEY_NoSymbol;
@@ -29,8 +23,9 @@ struct XkbKeyResult {
     // A held Shift or AltGr that the key's type does not use: the layout gives
     // what it gives without it.
     bool ignoresLevelModifier = false;
-    // Caps Lock changed the keysym beyond the key's levels (a capital that is on no level of the key).
-    bool capitalisedBeyondLevels = false;
+    // Caps Lock made a keysym without a character of the level's character
+    // (libxkbcommon 1.5 makes 0x39c of µ): the layout types nothing there.
+    bool capitalWithoutCharacter = false;
 };
 
 // What a dead key followed by one keysym composes to.
@@ -42,7 +37,7 @@ struct XkbComposeResult {
 class XkbLayout {
 public:
     // Compiles the layout; on failure says why on stderr and gives nothing.
-    static std::unique_ptr<XkbLayout> compile(const XkbNames &names);
+    static std::unique_ptr<XkbLayout> compile(const XkbLayoutNames &names);
 
     // The layout's groups; only the first is compared.
     uint32_t groupCount() const;

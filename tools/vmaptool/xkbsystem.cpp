@@ -13,6 +13,18 @@ XkbContextPtr newSystemXkbContext()
     return context;
 }
 
+XkbKeymapPtr compileSystemKeymap(xkb_context *context, const XkbLayoutNames &names)
+{
+    const xkb_rule_names ruleNames{names.rules.c_str(), names.model.c_str(), names.layout.c_str(),
+                                   names.variant.c_str(), names.options.c_str()};
+    XkbKeymapPtr keymap(xkb_keymap_new_from_names(context, &ruleNames, XKB_KEYMAP_COMPILE_NO_FLAGS));
+    if (!keymap)
+        std::cerr << "vmaptool: libxkbcommon cannot compile layout '" << names.layout << "' variant '"
+                  << names.variant << "' options '" << names.options << "' (model " << names.model << ", rules "
+                  << names.rules << ")\n";
+    return keymap;
+}
+
 XkbComposeTablePtr newLocaleComposeTable(xkb_context *context)
 {
     for (const char *locale : {"en_US.UTF-8", "C.UTF-8"}) {

@@ -7,6 +7,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <memory>
+#include <string>
 
 // Owners of libxkbcommon's objects, each released by its own unref function.
 template <auto Release>
@@ -20,8 +21,21 @@ using XkbStatePtr = std::unique_ptr<xkb_state, XkbUnref<xkb_state_unref>>;
 using XkbComposeTablePtr = std::unique_ptr<xkb_compose_table, XkbUnref<xkb_compose_table_unref>>;
 using XkbComposeStatePtr = std::unique_ptr<xkb_compose_state, XkbUnref<xkb_compose_state_unref>>;
 
+// The names that choose an XKB layout; an empty variant or options means none.
+struct XkbLayoutNames {
+    std::string rules = "evdev";
+    std::string model = "pc105";
+    std::string layout = "";
+    std::string variant = "";
+    std::string options = "";
+};
+
 // Null, after saying why on stderr, when libxkbcommon cannot be set up.
 XkbContextPtr newSystemXkbContext();
+
+// The layout compiled from the names only (never XKB_DEFAULT_* from the
+// environment); null, after saying why on stderr, when it does not compile.
+XkbKeymapPtr compileSystemKeymap(xkb_context *context, const XkbLayoutNames &names);
 
 // The compose table of en_US.UTF-8, else of C.UTF-8; null when neither has one
 // (the caller says what that means for it).

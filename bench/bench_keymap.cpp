@@ -1,0 +1,152 @@
+// A shipped keymap, ours beside libxkbcommon: installing it, and typing with it.
+//
+// install/vesk        what keymap=de makes a keyboard do (loadKeymapFile): the
+//                     name found as de.vmap in the keymap directory, the file
+//                     read by the keymap reader, the tables installed and their
+//                     index built; the previous tables freed. (A real device
+//                     adds one LED query.)
+// install/xkbcommon   xkb_keymap_new_from_names() for de (rules evdev, model
+//                     pc105) and xkb_state_new(), from a context made once.
+// install/xkbcommon_compose  the same and the en_US.UTF-8 compose table with
+//                     its state, which dead keys need (our file carries its
+//                     compose records).
+// translate/vesk_de   bench_translate's typing stream through translateKey()
+//                     with the de keymap, dead keys on as keymap=de has them.
+// translate/xkbcommon_de  the same stream through libxkbcommon's de, as
+//                     bench_translate's peer does it (no compose).
+//
+// install/* report the time per installation ("per_install"); translate/*
+// the time per key event ("per_event"); ours also heap allocations.
+
+#include <benchmark/benchmark.h>
+#include <xkbcommon/xkbcommon-compose.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <optional>
+
+#include "allocation_counter.h"
+#include "typing.h"
+#include "vkeymapfile.h"
+#include "vkeymapname.h"
+#include "vkeytranslator.h"
+
+namespace {
+
+const VString KeymapName = VString("de");
+
+// One keymap=de: the built-in tables back, the old ones freed, the file found,
+// read and installed. Not inlined: callgrind counts it by name.
+// installed holds the tables the translator points at, as the handler does.
+__attribute__((noinline)) bool installKeymapVesk(VKeyTranslator &translator,
+                                                 std::optional<VKeymapFileContents> &installed)
+{
+    translator.useBuiltinTables();
+    installed.reset();
+    installed = readKeymapFile(keymapFileFor(KeymapName));
+    if (!installed)
+        return false;
+    const VKeymapFileContents &tables = *installed;
+    translator.keyState.composeEnabled = true;
+    translator.setTables(tables.keymap.get(), int32_t(tables.keymapCount), tables.composeTable.get(),
+                         tables.composeTable ? int32_t(tables.composeCount) : 0);
+    return true;
+}
+
+xkb_rule_names deNames()
+{
+    return {"evdev", "pc105", "de", "", ""};
+}
+
+// One compilation of de with a state, and (withCompose) the locale's compose
+// table with its state; all freed again. Not inlined, for callgrind.
+__attribute__((noinline)) bool installKeymapXkb(xkb_context *context, bool withCompose)
+{
+    const xkb_rule_names names = deNames();
+    xkb_keymap *keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    xkb_state *state = keymap ? xkb_state_new(keymap) : nullptr;
+    bool made = state != nullptr;
+    if (made && withCompose) {
+        xkb_compose_table *table =
+            xkb_compose_table_new_from_locale(context, "en_US.UTF-8", XKB_COMPOSE_COMPILE_NO_FLAGS);
+        xkb_compose_state *composeState = table ? xkb_compose_state_new(table, XKB_COMPOSE_STATE_NO_FLAGS) : nullptr;
+        made = composeState != nullptr;
+        xkb_compose_state_unref(composeState);
+        xkb_compose_table_unref(table);
+    }
+    xkb_state_unref(state);
+    xkb_keymap_unref(keymap);
+    return made;
+}
+
+void reportPerInstall(benchmark::State &state)
+{
+    state.counters["per_install"] =
+        benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void benchInstallVesk(benchmark::State &state)
+{
+    VKeyTranslator translator;
+    std::optional<VKeymapFileContents> installed;
+    if (!installKeymapVesk(translator, installed)) {
+        state.SkipWithError("no de.vmap in the keymap directory: build the keymaps (vesk_keymaps)");
+        return;
+    }
+    const AllocationCounter allocations;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(installKeymapVesk(translator, installed));
+    const uint64_t allocated = allocations.count();
+    reportPerInstall(state);
+    state.counters["allocs_per_install"] = double(allocated) / double(state.iterations());
+}
+
+void benchInstallXkb(benchmark::State &state, bool withCompose)
+{
+    xkb_context *context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    if (!context || !installKeymapXkb(context, withCompose)) {
+        state.SkipWithError("libxkbcommon could not compile de (or the en_US.UTF-8 compose table)");
+    } else {
+        for (auto _ : state)
+            benchmark::DoNotOptimize(installKeymapXkb(context, withCompose));
+        reportPerInstall(state);
+    }
+    xkb_context_unref(context);
+}
+
+void benchTranslateVeskDe(benchmark::State &state)
+{
+    const std::vector<KeyRecord> &records = typingRecords();
+    CountingReceiver receiver;
+    VFrameworkQueue::addReceiver(&receiver);
+    VKeyTranslator translator;
+    std::optional<VKeymapFileContents> installed;
+    if (!installKeymapVesk(translator, installed)) {
+        state.SkipWithError("no de.vmap in the keymap directory: build the keymaps (vesk_keymaps)");
+    } else {
+        translatePassVesk(translator, records);  // the queue grows to its steady size here
+        const AllocationCounter allocations;
+        for (auto _ : state)
+            translatePassVesk(translator, records);
+        const uint64_t allocated = allocations.count();
+        reportPerEvent(state, records.size());
+        state.counters["allocs_per_event"] =
+            double(allocated) / (double(state.iterations()) * double(records.size()));
+    }
+    VFrameworkQueue::removeReceiver(&receiver);
+    benchmark::DoNotOptimize(receiver.textUnits);
+}
+
+void benchTranslateXkbDe(benchmark::State &state)
+{
+    translateWithXkbLayout(state, "de");
+}
+
+} // namespace
+
+BENCHMARK(benchInstallVesk)->Name("install/vesk");
+BENCHMARK_CAPTURE(benchInstallXkb, plain, false)->Name("install/xkbcommon");
+BENCHMARK_CAPTURE(benchInstallXkb, compose, true)->Name("install/xkbcommon_compose");
+BENCHMARK(benchTranslateVeskDe)->Name("translate/vesk_de");
+BENCHMARK(benchTranslateXkbDe)->Name("translate/xkbcommon_de");
+
+BENCHMARK_MAIN();

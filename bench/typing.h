@@ -1,0 +1,58 @@
+#pragma once
+// What the translation benchmarks share: the stream of typing, a receiver
+// that counts what reaches the framework, and one pass of the stream through
+// our translation and through libxkbcommon.
+//
+// The stream is built from sentences typed on a US keyboard: Shift around
+// capitals and shifted punctuation, digits, Enter, typos fixed with Backspace,
+// Control shortcuts, a word typed with Caps Lock, numbers on the keypad with
+// Num Lock, arrow keys on the keypad, and held keys that auto-repeat. Every
+// pass leaves the modifier and lock state as it found it.
+
+#include <benchmark/benchmark.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "vframeworkqueue.h"
+
+class VKeyTranslator;
+
+struct KeyRecord {
+    uint16_t code;
+    int32_t value;  // 1 press, 0 release, 2 auto-repeat
+};
+
+// The key records of the stream, about 12,000, built once.
+const std::vector<KeyRecord> &typingRecords();
+
+// Counts what reaches the framework so that nothing is optimised away.
+class CountingReceiver : public VFrameworkReceiver {
+public:
+    void keyEvent(const VKeyEventRecord &record) override
+    {
+        ++keyEvents;
+        textUnits += record.text.size();
+    }
+    void keyboardModifiersChanged(uint32_t) override { ++modifierChanges; }
+    uint64_t keyEvents = 0;
+    uint64_t textUnits = 0;
+    uint64_t modifierChanges = 0;
+};
+
+// One pass of records through translateKey(), the framework's queue flushed
+// every 64 events. Not inlined: callgrind counts it by name.
+void translatePassVesk(VKeyTranslator &translator, const std::vector<KeyRecord> &records);
+
+// One pass through libxkbcommon: per event the keysym, the UTF-8 text, the
+// state update and the modifiers. Not inlined, for callgrind too.
+uint64_t translatePassXkb(xkb_state *state, const std::vector<KeyRecord> &records);
+
+// Items per second and "per_event", the time per key event.
+void reportPerEvent(benchmark::State &state, size_t events);
+
+// The peer: the stream through libxkbcommon's layout (rules evdev, model
+// pc105), one translatePassXkb() per iteration.
+void translateWithXkbLayout(benchmark::State &state, const char *layout);
