@@ -10,9 +10,11 @@
 // last indexes, so its cost does not grow with the number of records a key
 // has: a key whose records match none of the held modifiers walks nothing.
 // Only a key code with more than one record for one modifiers value (which
-// no sensible keymap has) may cost a binary search over those records. Built once per table
-// in two passes over it; tens of kilobytes for the built-in keymap, whose
-// index is built once per process and shared.
+// no sensible keymap has) may cost a binary search over those records.
+// Built once per table, a counting sort by key code and one pass over the
+// records of each key code; some 90 bytes per record (the hash table is
+// sized for one group per record), some 60 kilobytes for the built-in
+// keymap, whose index is built once per process and shared.
 
 #include <cstddef>
 #include <cstdint>
@@ -109,6 +111,8 @@ private:
         return lastAtMostSearched(run, limit);
     }
     int32_t lastAtMostSearched(const Run &run, int32_t limit) const;
+    // Adds index (above those in it) at the end of run, while it is built.
+    void append(Run &run, int32_t index);
 
     // The scan's result from the key's plain records and the records that
     // match (those of a and b). The scan stops at the later of the first plain
