@@ -13,7 +13,8 @@
 // and nothing else.
 // pipeline/peer_xkbcommon: the floor_epoll loop reading into the same buffer,
 // each key record through libxkbcommon (us layout): the state updated, one
-// keysym, the UTF-8 text and the modifiers, as translate/xkbcommon does.
+// keysym, the UTF-8 text and the modifiers, as translate/xkbcommon does
+// (xkbKeyEvent(), typing.h).
 // All report the time per record (every record of the stream, not only key
 // records) and heap allocations per record. Instructions per pass repeat
 // exactly: callgrind --toggle-collect='*handlerPass*' (the handler; one pass
@@ -37,6 +38,7 @@
 #include <vector>
 
 #include "allocation_counter.h"
+#include "typing.h"
 #include "vcoreapplication.h"
 #include "vfd.h"
 #include "vevdevkeyboardhandler.h"
@@ -320,19 +322,11 @@ struct XkbcommonReader {
 
     void consume(const uint8_t *bytes, size_t size)
     {
-        char text[16];
         for (size_t at = 0; at + sizeof(input_event) <= size; at += sizeof(input_event)) {
             input_event event;
             std::memcpy(&event, bytes + at, sizeof event);
-            if (event.type != EV_KEY)
-                continue;
-            const xkb_keycode_t keycode = event.code + 8;
-            const xkb_keysym_t sym = xkb_state_key_get_one_sym(state, keycode);
-            const int length = xkb_state_key_get_utf8(state, keycode, text, sizeof text);
-            if (event.value != 2)
-                xkb_state_update_key(state, keycode, event.value ? XKB_KEY_DOWN : XKB_KEY_UP);
-            const xkb_mod_mask_t mods = xkb_state_serialize_mods(state, XKB_STATE_MODS_EFFECTIVE);
-            sink += sym + uint64_t(length) + mods;
+            if (event.type == EV_KEY)
+                sink += xkbKeyEvent(state, event.code, event.value);
         }
     }
 

@@ -102,6 +102,37 @@ VKeyTranslator::KeyAction systemRequest(uint16_t special)
     }
 }
 
+// A record that brings its own modifier flags gets none added; any other
+// carries the flags of the modifiers held.
+uint32_t withHeldFlags(uint32_t key, const KeymapEntry *withModifiers, uint8_t held)
+{
+    if (!(withModifiers && (withModifiers->key & Vt::KeyboardModifierMask)))
+        key |= frameworkModifiers(held);
+    return key;
+}
+
+// A modifier key holds the low bits of its special value while down.
+bool holdsModifierBits(const KeymapEntry &entry)
+{
+    return (entry.flags & Modifier) && entry.special != 0;
+}
+
+void holdModifierBits(VKeyState &state, const KeymapEntry &entry, bool pressed)
+{
+    const uint8_t bits = uint8_t(entry.special & 0xff);
+    if (pressed)
+        state.modifierState |= bits;
+    else
+        state.modifierState &= uint8_t(~bits);
+}
+
+// Keys that are neither lock, system, compose nor dead keys: they are
+// posted, and modifier keys besides hold their bits.
+bool isOrdinaryOrModifier(const KeymapEntry &entry)
+{
+    return !(entry.flags & (SystemKey | DeadKey)) && !lockOfKey(entry.key) && entry.key != Vt::Key_Multi_key;
+}
+
 } // namespace
 
 VKeyTranslator::VKeyTranslator(const VKeyState &state)
@@ -139,8 +170,8 @@ void VKeyTranslator::deliverKey(uint16_t keycode, uint16_t unicode, uint32_t key
     post(keycode, unicode, key, modifiers, pressed, autorepeat);
 }
 
-[[gnu::always_inline]] inline void VKeyTranslator::post(uint16_t keycode, uint16_t unicode, uint32_t key, uint32_t modifiers, bool pressed,
-                                 bool autorepeat)
+[[gnu::always_inline]] inline void VKeyTranslator::post(uint16_t keycode, uint16_t unicode, uint32_t key,
+                                                        uint32_t modifiers, bool pressed, bool autorepeat)
 {
     if (!autorepeat)
         m_inputDeviceManager->setKeyboardModifiers(frameworkModifiers(keyState.modifierState));
@@ -176,22 +207,6 @@ void VKeyTranslator::deliverKey(uint16_t keycode, uint16_t unicode, uint32_t key
 {
     vLogPrintf(VMsgType::Debug, *m_trace, "Processing: uni=%04x, vesk=%08x, veskmod=%08x", unsigned(unicode),
                unsigned(keyCode), unsigned(keyModifiers));
-}
-
-// A record that brings its own modifier flags gets none added; any other
-// carries the flags of the modifiers held.
-inline uint32_t withHeldFlags(uint32_t key, const KeymapEntry *withModifiers, uint8_t held)
-{
-    if (!(withModifiers && (withModifiers->key & Vt::KeyboardModifierMask)))
-        key |= frameworkModifiers(held);
-    return key;
-}
-
-// Keys that are neither lock, system, compose nor dead keys: they are
-// posted, and modifier keys besides hold their bits.
-inline bool isOrdinaryOrModifier(const KeymapEntry &entry)
-{
-    return !(entry.flags & (SystemKey | DeadKey)) && !lockOfKey(entry.key) && entry.key != Vt::Key_Multi_key;
 }
 
 [[gnu::always_inline]] inline void VKeyTranslator::postTranslated(uint16_t keycode, uint16_t unicode, uint32_t key,
@@ -236,13 +251,8 @@ VKeyTranslator::KeyAction VKeyTranslator::translateKey(uint16_t keycode, bool pr
     // inverted as well; the language lock's AltGr inversion stays in the lookup.
     if (hasWithModifiers && capsLock && (entry.flags & Letter))
         held ^= ModShiftBit;
-    if ((entry.flags & Modifier) && entry.special != 0) {
-        const uint8_t bits = uint8_t(entry.special & 0xff);
-        if (pressed)
-            state.modifierState |= bits;
-        else
-            state.modifierState &= uint8_t(~bits);
-    }
+    if (holdsModifierBits(entry))
+        holdModifierBits(state, entry, pressed);
     postTranslated(keycode, entry.unicode, withHeldFlags(entry.key, hasWithModifiers ? &entry : nullptr, held),
                    pressed, autorepeat);
     return NoAction;
@@ -282,12 +292,8 @@ VKeyTranslator::KeyAction VKeyTranslator::translateKey(uint16_t keycode, bool pr
     // while down; a lock key flips its lock on a first press; a system key
     // combination's first press is a request instead of a key event; with
     // compose on, the compose key and dead keys start a sequence.
-    if ((entry.flags & Modifier) && entry.special != 0) {
-        const uint8_t bits = uint8_t(entry.special & 0xff);
-        if (pressed)
-            state.modifierState |= bits;
-        else
-            state.modifierState &= uint8_t(~bits);
+    if (holdsModifierBits(entry)) {
+        holdModifierBits(state, entry, pressed);
     } else if (const std::optional<Lock> lock = lockOfKey(key)) {
         if (firstPress)
             result = flipLock(state.locks, *lock);
