@@ -101,6 +101,18 @@ void KeyviewProcess::signal(int signo) const
     ::kill(m_pid, signo);
 }
 
+bool KeyviewProcess::stop() const
+{
+    ::kill(m_pid, SIGSTOP);
+    int status = 0;
+    return waitpid(m_pid, &status, WUNTRACED) == m_pid && WIFSTOPPED(status);
+}
+
+void KeyviewProcess::resume() const
+{
+    ::kill(m_pid, SIGCONT);
+}
+
 void KeyviewProcess::pollOnce(int timeoutMs)
 {
     pollfd fds[2] = {{m_out, POLLIN, 0}, {m_err, POLLIN, 0}};

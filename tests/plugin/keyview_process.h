@@ -30,6 +30,10 @@ public:
     int wait();
 
     void signal(int signo) const;
+    // SIGSTOP, returning once the child has stopped (true) or ended (false);
+    // resume() lets it go on.
+    bool stop() const;
+    void resume() const;
     const std::string &standardError() const { return m_errBuffer; }
 
 private:

@@ -391,7 +391,7 @@ UMockdevTestbed *testbedOf(void *p)
 } // namespace
 
 EmulatedDevice::EmulatedDevice(EmulatedTestbed &testbed, std::string path,
-                               const EmulatedDeviceDescription &description)
+                               const EmulatedDeviceDescription &description, const std::string &madeAs)
     : m_testbed(testbed), m_path(std::move(path)), m_state(std::make_unique<State>())
 {
     m_state->description = description;
@@ -405,7 +405,8 @@ EmulatedDevice::EmulatedDevice(EmulatedTestbed &testbed, std::string path,
     GError *error = nullptr;
     umockdev_testbed_attach_ioctl(testbedOf(testbed.testbed()), m_path.c_str(), handler, &error);
     throwOnError(error, "umockdev_testbed_attach_ioctl");
-    m_master = umockdev_testbed_get_dev_fd(testbedOf(testbed.testbed()), m_path.c_str());
+    const std::string &node = madeAs.empty() ? m_path : madeAs;
+    m_master = umockdev_testbed_get_dev_fd(testbedOf(testbed.testbed()), node.c_str());
     if (m_master >= 0)
         fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
 }
@@ -746,10 +747,16 @@ void EmulatedTestbed::touchNode(std::string_view name)
 
 EmulatedDevice &EmulatedTestbed::plugInDevice(std::string_view name, const EmulatedDeviceDescription &description)
 {
-    EmulatedDevice &device = addDevice(name, description);
-    removeNode(name);
+    const std::string staged = "staging/" + std::string(name.substr(name.rfind('/') + 1));
+    addNode(staged);
+    auto device = std::unique_ptr<EmulatedDevice>(
+        new EmulatedDevice(*this, "/dev/" + std::string(name), description, "/dev/" + staged));
+    EmulatedDevice &result = *device;
+    m_devices[std::string(name)] = std::move(device);
+    removeNode(staged);
+    m_removedLinks[std::string(name)] = std::move(m_removedLinks.extract(staged).mapped());
     restoreNode(name);
-    return device;
+    return result;
 }
 
 void EmulatedTestbed::makeUnopenable(std::string_view name)

@@ -169,7 +169,9 @@ public:
 
 private:
     friend class EmulatedTestbed;
-    EmulatedDevice(EmulatedTestbed &testbed, std::string path, const EmulatedDeviceDescription &description);
+    // madeAs: the node umockdev made for the device, when that is not path.
+    EmulatedDevice(EmulatedTestbed &testbed, std::string path, const EmulatedDeviceDescription &description,
+                   const std::string &madeAs = {});
     // Follows the key state of the records the test writes.
     void noteHeldKeys(const input_event *records, size_t count);
     void reportHangUp();
@@ -218,10 +220,11 @@ public:
     // node's owner and mode does.
     void touchNode(std::string_view name);
     // addDevice for another process that watches /dev (keyview as a child):
-    // umockdev makes the node before it answers the node's ioctls, so a
-    // process probing the node at once could find no capabilities. The node
-    // is taken away and put back once the device answers, and the watcher's
-    // last word on it is an IN_CREATE of a ready device.
+    // umockdev makes a node before it answers the node's ioctls, so a process
+    // probing it at once could find no capabilities. umockdev makes this one
+    // under /dev/staging/, unwatched; once the device answers, its node
+    // appears under name, and the watcher's only word on it is one IN_CREATE
+    // of a ready device.
     EmulatedDevice &plugInDevice(std::string_view name,
                                  const EmulatedDeviceDescription &description = EmulatedDeviceDescription::keyboard());
 

@@ -1,94 +1,127 @@
 #include "attached_keyboards.h"
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <linux/input.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
+#include "log_text.h"
+
 namespace {
 
-constexpr const char *InputDirectory = "/dev/input";
-constexpr std::string_view EventNodePrefix = "event";
+// The manager's category, and the rule that makes it write its debug lines.
+constexpr const char *ManagerCategory = "vesk.nyx.input";
+constexpr const char *ManagerDebugRule = "vesk.nyx.input.debug=true";
 
-// A file as stat() tells it apart.
-using FileId = std::pair<dev_t, ino_t>;
+// The manager's lines; the debug lines quote the path, the warning does not.
+constexpr std::string_view AddingBefore = "Adding keyboard at \"";
+constexpr std::string_view RemovingBefore = "Removing keyboard at \"";
+constexpr std::string_view QuotedAfter = "\"";
+constexpr std::string_view AttachFailedBefore = "Failed to open keyboard device ";
 
-// The event device nodes there are now, by file.
-std::map<FileId, std::string> eventNodesByFile()
+// Asked while the manager attaches the node, so that the name is there
+// however soon the keyboard goes again.
+std::string deviceName(const std::string &node)
 {
-    std::map<FileId, std::string> nodes;
-    DIR *listing = opendir(InputDirectory);
-    if (!listing)
-        return nodes;
-    while (dirent *entry = readdir(listing)) {
-        if (!std::string_view(entry->d_name).starts_with(EventNodePrefix))
-            continue;
-        const std::string node = std::string(InputDirectory) + "/" + entry->d_name;
-        struct stat status;
-        if (stat(node.c_str(), &status) == 0 && S_ISCHR(status.st_mode))
-            nodes.emplace(FileId{status.st_dev, status.st_ino}, node);
-    }
-    closedir(listing);
-    return nodes;
-}
-
-// The descriptors open on those nodes, by node. A descriptor is matched by the
-// file it is open on, not by the path it was opened with: that path may name
-// another file by now, or a link to the node.
-std::map<std::string, int> eventNodeDescriptors()
-{
-    const std::map<FileId, std::string> nodes = eventNodesByFile();
-    std::map<std::string, int> held;
-    DIR *listing = opendir("/proc/self/fd");
-    if (!listing)
-        return held;
-    while (dirent *entry = readdir(listing)) {
-        char *end = nullptr;
-        const long fd = std::strtol(entry->d_name, &end, 10);
-        struct stat status;
-        if (end == entry->d_name || *end != '\0' || fd == dirfd(listing) || fstat(int(fd), &status) != 0
-            || !S_ISCHR(status.st_mode))
-            continue;
-        if (const auto node = nodes.find(FileId{status.st_dev, status.st_ino}); node != nodes.end())
-            held.emplace(node->second, int(fd));
-    }
-    closedir(listing);
-    return held;
-}
-
-std::string deviceName(int fd)
-{
-    char name[256] = {};
-    if (ioctl(fd, EVIOCGNAME(sizeof name - 1), name) < 0)
+    const int fd = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return {};
-    return name;
+    char name[256] = {};
+    const bool named = ::ioctl(fd, EVIOCGNAME(sizeof name - 1), name) >= 0;
+    ::close(fd);
+    return named ? name : std::string();
 }
 
 } // namespace
 
-std::vector<AttachedKeyboards::Change> AttachedKeyboards::update()
+AttachedKeyboards::AttachedKeyboards(const std::string &rules) : m_rules(rules)
 {
-    const std::map<std::string, int> now = eventNodeDescriptors();
-    std::vector<Change> changes;
-    for (auto held = m_held.begin(); held != m_held.end();) {
-        if (now.count(held->first)) {
-            ++held;
-            continue;
-        }
-        changes.push_back({false, held->first, held->second});
-        held = m_held.erase(held);
+    {
+        // The category as the rules alone set it.
+        VLoggingCategory::setFilterRules(rules);
+        const VLoggingCategory manager(ManagerCategory);
+        m_passManagerLines = manager.isDebugEnabled();
     }
-    for (const auto &[node, fd] : now) {
-        if (m_held.count(node))
-            continue;
-        const std::string name = deviceName(fd);
-        m_held.emplace(node, name);
-        changes.push_back({true, node, name});
-    }
+    VLoggingCategory::setFilterRules(rules + ";" + ManagerDebugRule);
+    m_previous = vInstallMessageHandler(
+        [this](VMsgType type, const char *category, const std::string &message) { receive(type, category, message); });
+}
+
+AttachedKeyboards::~AttachedKeyboards()
+{
+    vInstallMessageHandler(std::move(m_previous));
+    VLoggingCategory::setFilterRules(m_rules);
+}
+
+std::vector<AttachedKeyboards::Change> AttachedKeyboards::nextCountReport()
+{
+    // A count is handed over after the call that reported it has returned.
+    m_attaching.reset();
+    if (m_reports.empty())
+        return {};
+    std::vector<Change> changes = std::move(m_reports.front());
+    m_reports.pop_front();
     return changes;
+}
+
+void AttachedKeyboards::receive(VMsgType type, const char *category, const std::string &message)
+{
+    const bool managerDebug = type == VMsgType::Debug && std::strcmp(category, ManagerCategory) == 0;
+    if (managerDebug) {
+        if (const auto node = textBetween(message, AddingBefore, QuotedAfter))
+            attaching(unquoted(*node));
+        else if (const auto gone = textBetween(message, RemovingBefore, QuotedAfter))
+            detaching(unquoted(*gone));
+    } else if (type == VMsgType::Warning) {
+        if (const auto node = textBetween(message, AttachFailedBefore, {}))
+            attachFailed(std::string(*node));
+    }
+    if (managerDebug && !m_passManagerLines)
+        return;
+    if (m_previous)
+        m_previous(type, category, message);
+    else
+        vWriteMessageToStandardError(type, category, message);
+}
+
+void AttachedKeyboards::attaching(const std::string &node)
+{
+    // A path attached again loses its earlier keyboard first.
+    std::vector<Change> changes;
+    if (const auto earlier = m_attached.find(node); earlier != m_attached.end()) {
+        changes.push_back({false, node, earlier->second});
+        m_attached.erase(earlier);
+    }
+    const std::string name = deviceName(node);
+    changes.push_back({true, node, name});
+    m_attached.emplace(node, name);
+    m_reports.push_back(std::move(changes));
+    m_attaching = node;
+}
+
+void AttachedKeyboards::attachFailed(const std::string &node)
+{
+    if (m_attaching != node)
+        return;
+    m_attaching.reset();
+    m_attached.erase(node);
+    // Only the detach of an earlier keyboard, if there was one, is counted.
+    m_reports.back().pop_back();
+    if (m_reports.back().empty())
+        m_reports.pop_back();
+}
+
+void AttachedKeyboards::detaching(const std::string &node)
+{
+    m_attaching.reset();
+    std::string name;
+    if (const auto held = m_attached.find(node); held != m_attached.end()) {
+        name = std::move(held->second);
+        m_attached.erase(held);
+    }
+    m_reports.push_back({{false, node, std::move(name)}});
 }

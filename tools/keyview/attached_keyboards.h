@@ -1,13 +1,30 @@
 #pragma once
-// AttachedKeyboards: which event devices keyview holds open, and what changed
-// since it last looked. The plugin tells the framework only how many
-// keyboards it has; the view asks this at each change of that number to say
-// which keyboard came or went. The nodes are the /dev/input/event* nodes that
-// descriptors of /proc/self/fd are open on; in keyview only the plugin opens them.
+// AttachedKeyboards: the keyboards the plugin attaches and detaches, learned
+// from the keyboard manager's own lines as it writes them, and handed out one
+// count report at a time.
+//
+// The framework hears from a manager only how many keyboards it has, and only
+// after the dispatch that changed the number; a keyboard unplugged and
+// plugged in again may be back by then, so what is open at that time cannot
+// tell what changed. The manager writes "Adding keyboard at" or "Removing
+// keyboard at" with the path (debug lines of vesk.nyx.input) before each count
+// it reports, and "Failed to open keyboard device" when an attach fails (after
+// which it reports a count only if the path had a keyboard). So each count
+// report has one group of changes here, queued in the same order; a group
+// holds one or two changes.
+//
+// While it lives it is the message handler, in front of the one it found: it
+// turns the debug lines of vesk.nyx.input on, passes them on only if the rules
+// it was given show them, and passes every other line on. Make it before the
+// plugin is loaded, and let it go after the plugin.
 
+#include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "vlogging.h"
 
 class AttachedKeyboards {
 public:
@@ -17,9 +34,27 @@ public:
         std::string name;  // the device's name, empty when it has none
     };
 
-    // The nodes attached and detached since the last call, in node order.
-    std::vector<Change> update();
+    // rules: the logging rules to run with (as VESK_LOGGING_RULES holds
+    // them); they are in force while this lives, and alone once it goes.
+    explicit AttachedKeyboards(const std::string &rules);
+    ~AttachedKeyboards();
+    AttachedKeyboards(const AttachedKeyboards &) = delete;
+    AttachedKeyboards &operator=(const AttachedKeyboards &) = delete;
+
+    // The changes told by the next count report of the keyboards, in the order they happened.
+    std::vector<Change> nextCountReport();
 
 private:
-    std::map<std::string, std::string> m_held;  // node -> name
+    void receive(VMsgType type, const char *category, const std::string &message);
+    void attaching(const std::string &node);
+    void attachFailed(const std::string &node);
+    void detaching(const std::string &node);
+
+    const std::string m_rules;
+    VMessageHandler m_previous;
+    bool m_passManagerLines = false;
+    std::map<std::string, std::string> m_attached;  // node -> name
+    std::deque<std::vector<Change>> m_reports;
+    // The node of the last "Adding keyboard at", while that attach may still fail.
+    std::optional<std::string> m_attaching;
 };

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "log_text.h"
+
 namespace {
 
 // Warnings that say a device node could not be opened.
@@ -33,21 +35,8 @@ constexpr PathWarning KeymapFailures[] = {
 
 std::optional<std::string> pathIn(std::string_view message, const PathWarning &warning)
 {
-    if (message.size() < warning.before.size() + warning.after.size() || !message.starts_with(warning.before)
-        || !message.ends_with(warning.after))
-        return std::nullopt;
-    message.remove_prefix(warning.before.size());
-    message.remove_suffix(warning.after.size());
-    return std::string(message);
-}
-
-// Undoes the log stream's quoting: a backslash escapes the character after it.
-std::string unquoted(std::string_view quoted)
-{
-    std::string text;
-    for (size_t i = 0; i < quoted.size(); ++i)
-        text += quoted[i] == '\\' && i + 1 < quoted.size() ? quoted[++i] : quoted[i];
-    return text;
+    const std::optional<std::string_view> path = textBetween(message, warning.before, warning.after);
+    return path ? std::optional<std::string>(*path) : std::nullopt;
 }
 
 void addOnce(std::vector<std::string> &paths, std::string path)

@@ -91,7 +91,7 @@ void HumanView::keyboardModifiersChanged(uint32_t modifiers)
 void HumanView::deviceCountChanged(int type, int count)
 {
     if (m_attached && type == VInputDeviceManager::DeviceTypeKeyboard)
-        for (const AttachedKeyboards::Change &change : m_attached->update())
+        for (const AttachedKeyboards::Change &change : m_attached->nextCountReport())
             writeLine(std::string(change.attached ? "attached " : "detached ") + change.node +
                       (change.name.empty() ? std::string() : " " + jsonString(VString::fromUtf8(change.name))));
     writeLine(std::string(deviceTypeName(type)) + " attached: " + std::to_string(count));

@@ -3,8 +3,6 @@
 // with the text typed so far beside each key press that changes it.
 // Modifiers are shown when they differ from the last ones shown (none at first).
 
-#include <optional>
-
 #include "attached_keyboards.h"
 #include "line_view.h"
 #include "typed_text.h"
@@ -14,8 +12,9 @@ public:
     explicit HumanView(std::FILE *out) : LineView(out) {}
 
     // From now on each change of the keyboard count is preceded by a line for
-    // each keyboard attached or detached, with its node and name.
-    void showAttachedKeyboards() { m_attached.emplace(); }
+    // each keyboard attached or detached, with its node and name, as keyboards
+    // tells them; it must outlive the view's deliveries.
+    void showAttachedKeyboards(AttachedKeyboards &keyboards) { m_attached = &keyboards; }
 
     void keyEvent(const VKeyEventRecord &record) override;
     void keyboardModifiersChanged(uint32_t modifiers) override;
@@ -29,5 +28,5 @@ private:
     TypedText m_typed;
     // The translator tells the modifiers before every key event; only changes are shown.
     uint32_t m_shownModifiers = 0;
-    std::optional<AttachedKeyboards> m_attached;
+    AttachedKeyboards *m_attached = nullptr;
 };

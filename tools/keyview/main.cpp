@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "attached_keyboards.h"
 #include "device_hints.h"
 #include "device_list.h"
 #include "device_problems.h"
@@ -20,6 +22,7 @@
 #include "parameter_check.h"
 #include "silence_timer.h"
 #include "vcoreapplication.h"
+#include "venvironment.h"
 #include "vframeworkqueue.h"
 #include "vguiapplication_p.h"
 #include "vinputdevicemanager.h"
@@ -29,6 +32,8 @@
 namespace {
 
 constexpr const char *DebugRules = "vesk.nyx.input.debug=true;vesk.nyx.input.keymap.debug=true";
+// The user's logging rules, in force unless --debug replaces them.
+constexpr const char *LoggingRulesVariable = "VESK_LOGGING_RULES";
 
 // Registers a receiver for the lifetime of this object.
 class ReceiverRegistration {
@@ -150,8 +155,12 @@ int main(int argc, char **argv)
     JsonView jsonView(stdout);
     HumanView humanView(stdout);
     const bool hotplug = watchesForKeyboards(options.plugins);
-    if (hotplug)
-        humanView.showAttachedKeyboards();
+    // Before the plugin is loaded, so that it hears every attach; it goes after the plugin.
+    std::optional<AttachedKeyboards> attachedKeyboards;
+    if (hotplug && !options.json) {
+        attachedKeyboards.emplace(options.debug ? std::string(DebugRules) : vgetenv(LoggingRulesVariable).value_or(""));
+        humanView.showAttachedKeyboards(*attachedKeyboards);
+    }
     VFrameworkReceiver *view = options.json ? static_cast<VFrameworkReceiver *>(&jsonView) : &humanView;
     const ReceiverRegistration viewRegistration(view);
     std::unique_ptr<SilenceTimer> silence;
