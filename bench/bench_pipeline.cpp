@@ -8,24 +8,39 @@
 // buffer, and nothing done with it.
 // pipeline/floor_in_loop: the floor's reads made from a read notifier in the
 // event loop, to tell the loop's share from the handler's own.
+// pipeline/floor_epoll: the honest floor for a reader that waits for
+// readiness: an epoll_wait on the pipe, then one read of at most 768 bytes,
+// and nothing else.
+// pipeline/peer_xkbcommon: the floor_epoll loop reading into the same buffer,
+// each key record through libxkbcommon (us layout): the state updated, one
+// keysym, the UTF-8 text and the modifiers, as translate/xkbcommon does
+// (xkbKeyEvent(), typing.h).
 // All report the time per record (every record of the stream, not only key
-// records) and heap allocations per record.
+// records) and heap allocations per record. Instructions per pass repeat
+// exactly: callgrind --toggle-collect='*handlerPass*' (the handler; one pass
+// is 416 key events, 1,248 records) or '*epollPass*' (floor_epoll and the
+// peer, told apart with --benchmark_filter).
 
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <linux/input.h>
+#include <sys/epoll.h>
 #include <unistd.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
 #include "allocation_counter.h"
+#include "typing.h"
 #include "vcoreapplication.h"
+#include "vfd.h"
 #include "vevdevkeyboardhandler.h"
 #include "vframeworkqueue.h"
 #include "vlogging.h"
@@ -119,6 +134,20 @@ struct QuietLog {
     VMessageHandler previous;
 };
 
+// One pass of the stream through the handler in the event loop: the part
+// to count instructions of (callgrind --toggle-collect='*handlerPass*').
+__attribute__((noinline)) void handlerPass(const Pipe &pipe, const uint8_t *bytes, size_t size,
+                                           const CountingReceiver &receiver, uint64_t keyEvents)
+{
+    const uint64_t target = receiver.keyEvents + keyEvents;
+    size_t written = 0;
+    while (receiver.keyEvents < target) {
+        if (written < size)
+            written += pipe.writeSome(bytes + written, size - written);
+        VCoreApplication::processEvents(0);
+    }
+}
+
 void pipelineHandler(benchmark::State &state)
 {
     QuietLog quiet;
@@ -139,13 +168,7 @@ void pipelineHandler(benchmark::State &state)
     uint64_t records = 0;
     AllocationCounter allocations;
     for (auto _ : state) {
-        const uint64_t target = receiver.keyEvents + keyEventsPerBatch;
-        size_t written = 0;
-        while (receiver.keyEvents < target) {
-            if (written < size)
-                written += pipe.writeSome(bytes + written, size - written);
-            VCoreApplication::processEvents(0);
-        }
+        handlerPass(pipe, bytes, size, receiver, keyEventsPerBatch);
         records += stream.size();
     }
     reportPerRecord(state, records, allocations.count());
@@ -213,10 +236,123 @@ void pipelineLoopFloor(benchmark::State &state)
     reportPerRecord(state, records, allocations.count());
 }
 
+// An epoll set watching the pipe's read end, as an event loop would.
+struct ReadinessWait {
+    explicit ReadinessWait(int fd) : epoll(epoll_create1(EPOLL_CLOEXEC))
+    {
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.fd = fd;
+        if (!epoll.isValid() || epoll_ctl(epoll.get(), EPOLL_CTL_ADD, fd, &event) != 0)
+            throw std::runtime_error("epoll set-up failed");
+    }
+    // Waits as the loop does while calls are queued: not at all.
+    bool ready()
+    {
+        epoll_event events[64];
+        return epoll_wait(epoll.get(), events, 64, 0) > 0;
+    }
+    VFd epoll;
+};
+
+// One pass of the stream through the floor_epoll loop; consume(bytes, count)
+// is given every read's bytes (callgrind --toggle-collect='*epollPass*').
+template <typename Consume>
+__attribute__((noinline)) void epollPass(const Pipe &pipe, ReadinessWait &wait, const uint8_t *bytes, size_t size,
+                                         std::array<uint8_t, 768> &buffer, Consume &consume)
+{
+    size_t written = 0;
+    size_t read = 0;
+    while (read < size) {
+        if (written < size)
+            written += pipe.writeSome(bytes + written, size - written);
+        if (!wait.ready())
+            continue;
+        const ssize_t n = ::read(pipe.fds[0], buffer.data(), buffer.size());
+        if (n > 0) {
+            read += size_t(n);
+            consume(buffer.data(), size_t(n));
+        }
+        benchmark::DoNotOptimize(buffer.data());
+    }
+}
+
+// The floor_epoll loop around epollPass().
+template <typename Consume>
+void readWithEpoll(benchmark::State &state, Consume &&consume)
+{
+    const std::vector<input_event> stream = typingStream();
+    const auto *bytes = reinterpret_cast<const uint8_t *>(stream.data());
+    const size_t size = stream.size() * sizeof(input_event);
+    Pipe pipe;
+    ReadinessWait wait(pipe.fds[0]);
+    std::array<uint8_t, 768> buffer;
+
+    uint64_t records = 0;
+    AllocationCounter allocations;
+    for (auto _ : state) {
+        epollPass(pipe, wait, bytes, size, buffer, consume);
+        records += stream.size();
+    }
+    reportPerRecord(state, records, allocations.count());
+}
+
+void pipelineEpollFloor(benchmark::State &state)
+{
+    readWithEpoll(state, [](const uint8_t *, size_t) {});
+}
+
+// What a libxkbcommon client does with each key record it reads.
+struct XkbcommonReader {
+    XkbcommonReader()
+    {
+        context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+        const xkb_rule_names names = {"evdev", "pc105", "us", "", ""};
+        keymap = context ? xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
+        state = keymap ? xkb_state_new(keymap) : nullptr;
+    }
+    ~XkbcommonReader()
+    {
+        xkb_state_unref(state);
+        xkb_keymap_unref(keymap);
+        xkb_context_unref(context);
+    }
+    XkbcommonReader(const XkbcommonReader &) = delete;
+    XkbcommonReader &operator=(const XkbcommonReader &) = delete;
+
+    void consume(const uint8_t *bytes, size_t size)
+    {
+        for (size_t at = 0; at + sizeof(input_event) <= size; at += sizeof(input_event)) {
+            input_event event;
+            std::memcpy(&event, bytes + at, sizeof event);
+            if (event.type == EV_KEY)
+                sink += xkbKeyEvent(state, event.code, event.value);
+        }
+    }
+
+    xkb_context *context = nullptr;
+    xkb_keymap *keymap = nullptr;
+    xkb_state *state = nullptr;
+    uint64_t sink = 0;
+};
+
+void pipelinePeerXkbcommon(benchmark::State &state)
+{
+    XkbcommonReader reader;
+    if (!reader.state) {
+        state.SkipWithError("could not compile the us keymap with libxkbcommon");
+        return;
+    }
+    readWithEpoll(state, [&](const uint8_t *bytes, size_t size) { reader.consume(bytes, size); });
+    benchmark::DoNotOptimize(reader.sink);
+}
+
 } // namespace
 
 BENCHMARK(pipelineFloor)->Name("pipeline/floor");
+BENCHMARK(pipelineEpollFloor)->Name("pipeline/floor_epoll");
 BENCHMARK(pipelineLoopFloor)->Name("pipeline/floor_in_loop");
 BENCHMARK(pipelineHandler)->Name("pipeline/handler");
+BENCHMARK(pipelinePeerXkbcommon)->Name("pipeline/peer_xkbcommon");
 
 BENCHMARK_MAIN();

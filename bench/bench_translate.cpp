@@ -3,6 +3,10 @@
 //
 // translate/vesk    translateKey() with delivery to the framework, whose queue
 //                   is flushed every 64 events to a receiver that only counts.
+// translate/vesk_crowded  the same through a keymap whose every key code has
+//                   240 records: the built-in ones followed by records under
+//                   modifier combinations that the stream never holds, so
+//                   the keys translate as with the built-in keymap.
 // translate/xkbcommon  the us layout (rules evdev, model pc105): per event the
 //                   keysym, the UTF-8 text, the state update and the modifiers.
 //
@@ -17,16 +21,43 @@
 #include "allocation_counter.h"
 #include "typing.h"
 #include "vframeworkqueue.h"
+#include "vkeymap.h"
 #include "vkeytranslator.h"
+#include "vnamespace.h"
 
 namespace {
 
-void translateVesk(benchmark::State &state)
+// Every key code of the built-in keymap with RecordsPerKey records: its own,
+// in table order, then records for modifier values above 0x0f (the extra
+// Shift and Control bits, which no key of the built-in keymap holds).
+const std::vector<VKeymap::KeymapEntry> &crowdedKeymap()
+{
+    static const std::vector<VKeymap::KeymapEntry> keymap = [] {
+        constexpr size_t RecordsPerKey = 240;
+        std::vector<VKeymap::KeymapEntry> records;
+        const VKeymap::KeymapEntry *builtin = VKeymap::builtinKeymap;
+        for (int i = 0; i < VKeymap::BuiltinKeymapSize;) {
+            const uint16_t code = builtin[i].keycode;
+            const size_t start = records.size();
+            for (; i < VKeymap::BuiltinKeymapSize && builtin[i].keycode == code; ++i)
+                records.push_back(builtin[i]);
+            for (unsigned modifiers = 0x10; records.size() - start < RecordsPerKey; ++modifiers)
+                records.push_back({code, VKeymap::NoCharacter, uint32_t(Vt::Key_unknown), uint8_t(modifiers), 0, 0});
+        }
+        return records;
+    }();
+    return keymap;
+}
+
+void translateVesk(benchmark::State &state, bool crowded)
 {
     const std::vector<KeyRecord> &records = typingRecords();
     CountingReceiver receiver;
     VFrameworkQueue::addReceiver(&receiver);
     VKeyTranslator translator;
+    if (crowded)
+        translator.setTables(crowdedKeymap().data(), int32_t(crowdedKeymap().size()), VKeymap::builtinComposeTable,
+                             VKeymap::BuiltinComposeTableSize);
     translatePassVesk(translator, records);  // the queue grows to its steady size here
 
     const AllocationCounter allocations;
@@ -47,7 +78,8 @@ void translateXkbcommon(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(translateVesk)->Name("translate/vesk");
+BENCHMARK_CAPTURE(translateVesk, builtin, false)->Name("translate/vesk");
+BENCHMARK_CAPTURE(translateVesk, crowded, true)->Name("translate/vesk_crowded");
 BENCHMARK(translateXkbcommon)->Name("translate/xkbcommon");
 
 BENCHMARK_MAIN();

@@ -138,16 +138,8 @@ __attribute__((noinline)) void translatePassVesk(VKeyTranslator &translator, con
 __attribute__((noinline)) uint64_t translatePassXkb(xkb_state *state, const std::vector<KeyRecord> &records)
 {
     uint64_t sink = 0;
-    char text[16];
-    for (const KeyRecord &record : records) {
-        const xkb_keycode_t keycode = record.code + 8;
-        const xkb_keysym_t sym = xkb_state_key_get_one_sym(state, keycode);
-        const int length = xkb_state_key_get_utf8(state, keycode, text, sizeof text);
-        if (record.value != 2)
-            xkb_state_update_key(state, keycode, record.value ? XKB_KEY_DOWN : XKB_KEY_UP);
-        const xkb_mod_mask_t mods = xkb_state_serialize_mods(state, XKB_STATE_MODS_EFFECTIVE);
-        sink += sym + uint64_t(length) + mods;
-    }
+    for (const KeyRecord &record : records)
+        sink += xkbKeyEvent(state, record.code, record.value);
     return sink;
 }
 

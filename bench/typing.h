@@ -46,8 +46,23 @@ public:
 // every 64 events. Not inlined: callgrind counts it by name.
 void translatePassVesk(VKeyTranslator &translator, const std::vector<KeyRecord> &records);
 
-// One pass through libxkbcommon: per event the keysym, the UTF-8 text, the
-// state update and the modifiers. Not inlined, for callgrind too.
+// What libxkbcommon's client does with one key record (value 1 press, 0
+// release, 2 auto-repeat): the keysym, the UTF-8 text, the state update and
+// the modifiers; returns their sum, for the caller to keep.
+inline uint64_t xkbKeyEvent(xkb_state *state, uint16_t code, int32_t value)
+{
+    char text[16];
+    const xkb_keycode_t keycode = code + 8;
+    const xkb_keysym_t sym = xkb_state_key_get_one_sym(state, keycode);
+    const int length = xkb_state_key_get_utf8(state, keycode, text, sizeof text);
+    if (value != 2)
+        xkb_state_update_key(state, keycode, value ? XKB_KEY_DOWN : XKB_KEY_UP);
+    const xkb_mod_mask_t mods = xkb_state_serialize_mods(state, XKB_STATE_MODS_EFFECTIVE);
+    return sym + uint64_t(length) + mods;
+}
+
+// One pass through libxkbcommon: xkbKeyEvent() per event. Not inlined, for
+// callgrind too.
 uint64_t translatePassXkb(xkb_state *state, const std::vector<KeyRecord> &records);
 
 // Items per second and "per_event", the time per key event.

@@ -41,6 +41,7 @@ VEventDispatcher::VEventDispatcher() : m_epoll(epoll_create1(EPOLL_CLOEXEC))
 
 bool VEventDispatcher::processEvents(int timeoutMs)
 {
+    aboutToWait.emit();
     if (!m_posted.empty())
         timeoutMs = 0;
 

@@ -2,9 +2,9 @@
 // VEventDispatcher: the process's one event loop, an epoll set over the
 // descriptors of the enabled notifiers plus a list of posted calls.
 //
-// One dispatch: wait for readiness (not at all when calls are posted, else up
-// to the time-out), call the notifiers that are ready, then run the calls
-// posted until then, in posting order. Calls posted while they run wait for
+// One dispatch: emit aboutToWait, wait for readiness (not at all when calls
+// are posted, else up to the time-out), call the notifiers that are ready,
+// then run the calls posted until then, in posting order. Calls posted while they run wait for
 // the next dispatch. A notifier destroyed during the dispatch, its own
 // activation included, is never touched again: ready entries are looked up by
 // registration number, not kept as pointers. Posting reuses the list's
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "vfd.h"
+#include "vsignal.h"
 
 class VSocketNotifier;
 
@@ -40,6 +41,12 @@ public:
 
     // Runs the posted calls without waiting; returns true when there were any.
     bool runPosted();
+
+    // Emitted at the start of every dispatch, before its wait, whether or not
+    // that wait will block: what the last dispatch left to do in one go (say,
+    // output held back) can be done here, before the loop may sleep. Calls
+    // posted from a slot run in this dispatch.
+    VSignal<> aboutToWait;
 
     // For VSocketNotifier.
     uint64_t registerNotifier(VSocketNotifier *notifier);

@@ -7,7 +7,10 @@
 
 namespace {
 
-enum class RecordKind { Key, Modifiers, DeviceCount, Quit };
+// ModifiersThenKey: a modifier change and the key event told right after it,
+// in one slot (the translator tells both for nearly every key event); it is
+// handed over as the two records it stands for.
+enum class RecordKind { Key, Modifiers, ModifiersThenKey, DeviceCount, Quit };
 
 struct Record {
     RecordKind kind = RecordKind::Key;
@@ -85,7 +88,8 @@ inline Record &nextSlot()
     return *q.records[q.used++];
 }
 
-inline void deliver(Queue &q, const Record &record)
+// Hands one record (a ModifiersThenKey record's modifiers alone) to every receiver.
+inline void deliver(Queue &q, RecordKind kind, const Record &record)
 {
     // Receivers added while this record is delivered see the next one.
     const size_t count = q.receivers.size();
@@ -93,11 +97,13 @@ inline void deliver(Queue &q, const Record &record)
         VFrameworkReceiver *receiver = q.receivers[i];
         if (!receiver)
             continue;
-        switch (record.kind) {
-        case RecordKind::Key:
+        if (kind == RecordKind::Key) [[likely]] {
             receiver->keyEvent(record.key);
-            break;
+            continue;
+        }
+        switch (kind) {
         case RecordKind::Modifiers:
+        case RecordKind::ModifiersThenKey:
             receiver->keyboardModifiersChanged(record.modifiers);
             break;
         case RecordKind::DeviceCount:
@@ -105,6 +111,8 @@ inline void deliver(Queue &q, const Record &record)
             break;
         case RecordKind::Quit:
             receiver->quitRequested();
+            break;
+        case RecordKind::Key:
             break;
         }
     }
@@ -129,11 +137,30 @@ void removeReceiver(VFrameworkReceiver *receiver)
         std::erase(q.receivers, nullptr);
 }
 
+VKeyEventRecord *tryAppendKeyEvent()
+{
+    // Right after a modifier change that still waits, the event joins its slot.
+    Queue &q = queue();
+    if (q.used > q.delivered) {
+        Record &last = *q.records[q.used - 1];
+        if (last.kind == RecordKind::Modifiers) {
+            last.kind = RecordKind::ModifiersThenKey;
+            return &last.key;
+        }
+    }
+    if (q.used == q.slowAt) [[unlikely]]
+        return nullptr;
+    Record &record = *q.records[q.used++];
+    record.kind = RecordKind::Key;
+    return &record.key;
+}
+
 VKeyEventRecord &appendKeyEvent()
 {
-    Record &record = nextSlot();
-    record.kind = RecordKind::Key;
-    return record.key;
+    if (VKeyEventRecord *record = tryAppendKeyEvent())
+        return *record;
+    prepareSlot();
+    return *tryAppendKeyEvent();
 }
 
 void appendKeyboardModifiers(uint32_t modifiers)
@@ -163,8 +190,18 @@ void flush()
     // walk; only the outermost one recycles the slots.
     ++q.flushDepth;
     while (q.delivered < q.used) {
-        const Record &record = *q.records[q.delivered++];
-        deliver(q, record);
+        const size_t at = q.delivered;
+        Record &record = *q.records[at];
+        if (record.kind == RecordKind::ModifiersThenKey) {
+            // The modifiers go first; the slot then waits as a key record, so
+            // a flush nested in this delivery hands the key event over next.
+            record.kind = RecordKind::Key;
+            deliver(q, RecordKind::ModifiersThenKey, record);
+            if (q.delivered != at)
+                continue;
+        }
+        q.delivered = at + 1;
+        deliver(q, record.kind, record);
     }
     if (--q.flushDepth == 0) {
         q.used = 0;
@@ -177,7 +214,10 @@ void flush()
 size_t pending()
 {
     const Queue &q = queue();
-    return q.used - q.delivered;
+    size_t count = 0;
+    for (size_t i = q.delivered; i < q.used; ++i)
+        count += q.records[i]->kind == RecordKind::ModifiersThenKey ? 2 : 1;
+    return count;
 }
 
 void discard()

@@ -47,6 +47,9 @@ void removeReceiver(VFrameworkReceiver *receiver);
 // that still holds an earlier event: the caller sets every field (assigning
 // the text reuses its storage).
 VKeyEventRecord &appendKeyEvent();
+// The same without the slow way: null when the queue must first post its
+// flush call or grow (appendKeyEvent() does both).
+VKeyEventRecord *tryAppendKeyEvent();
 void appendKeyboardModifiers(uint32_t modifiers);
 void appendDeviceCount(int type, int count);
 void appendQuit();

@@ -48,6 +48,11 @@ char16_t foldCase(char16_t unit)
 
 } // namespace
 
+[[gnu::noinline]] void VString::assign(const VString &other)
+{
+    m_units = other.m_units;
+}
+
 bool VString::startsWith(const VString &prefix) const
 {
     return m_units.starts_with(prefix.m_units);

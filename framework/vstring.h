@@ -20,6 +20,24 @@ class VStringList;
 class VString {
 public:
     VString() = default;
+    VString(const VString &) = default;
+    VString(VString &&) noexcept = default;
+    VString &operator=(VString &&) noexcept = default;
+    // Key texts (none or one unit) are copied in place, without a call into
+    // the string's assignment, unless an empty one takes a unit.
+    VString &operator=(const VString &other)
+    {
+        const size_t count = other.m_units.size();
+        if (count == m_units.size() && count <= 1) [[likely]] {
+            if (count == 1)
+                m_units[0] = other.m_units[0];
+        } else if (count == 0) {
+            m_units.clear();
+        } else {
+            assign(other);
+        }
+        return *this;
+    }
     // From UTF-8 text (literals in the sources are UTF-8).
     VString(const char *utf8);
     VString(std::string_view utf8);
@@ -60,8 +78,15 @@ public:
         return unit;
     }
 
-    // Replaces the contents with one code unit, reusing the storage.
-    void setChar(char16_t unit) { m_units.assign(1, unit); }
+    // Replaces the contents with one code unit, reusing the storage (in
+    // place when the text already has one unit).
+    void setChar(char16_t unit)
+    {
+        if (m_units.size() == 1) [[likely]]
+            m_units[0] = unit;
+        else
+            assign(VString(&unit, 1));
+    }
     void clear() { m_units.clear(); }
 
     // Case-sensitive prefix and containment tests.
@@ -91,6 +116,9 @@ public:
     friend auto operator<=>(const VString &a, const VString &b) { return a.m_units <=> b.m_units; }
 
 private:
+    // The general case of operator=, out of line.
+    void assign(const VString &other);
+
     std::u16string m_units;
 };
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 
 #include "vfd.h"
@@ -25,6 +26,23 @@ struct LedSwitch {
     int led;
     bool on;
 };
+
+// The type, code and value of an event record, as they lie in it.
+struct RecordFields {
+    uint16_t type;
+    uint16_t code;
+    int32_t value;
+};
+static_assert(offsetof(input_event, code) == offsetof(input_event, type) + 2
+              && offsetof(input_event, value) == offsetof(input_event, type) + 4
+              && sizeof(input_event) == offsetof(input_event, type) + sizeof(RecordFields));
+
+// Whether an action may be a lock change (the range of Caps, Num and Scroll
+// Lock on and off): one test, as nearly every key is none of them.
+constexpr bool isLockChange(VKeyTranslator::KeyAction action)
+{
+    return uint32_t(action) - VKeyTranslator::CapsOff <= VKeyTranslator::ScrollOn - VKeyTranslator::CapsOff;
+}
 
 // The LED that a lock change switches; led -1 for actions that are not lock changes.
 constexpr LedSwitch ledSwitchFor(VKeyTranslator::KeyAction action)
@@ -202,8 +220,9 @@ VEvdevKeyboardHandler::ReadOutcome VEvdevKeyboardHandler::readOnce()
 void VEvdevKeyboardHandler::processRecords(const uint8_t *bytes, size_t count)
 {
     for (size_t i = 0; i < count; ++i) {
-        input_event event;
-        std::memcpy(&event, bytes + i * RecordSize, sizeof event);
+        // The time of a record is of no use here: only type, code and value are read.
+        RecordFields event;
+        std::memcpy(&event, bytes + i * RecordSize + offsetof(input_event, type), sizeof event);
         if (event.type == EV_KEY) {
             if (m_skippingDroppedFrame || (m_resyncMarksLeft && alreadyPostedByResync(event.code, event.value)))
                 continue;
@@ -228,6 +247,8 @@ void VEvdevKeyboardHandler::handleKeyRecord(uint16_t code, int32_t value)
     else
         m_keysDown.erase(code);
     const KeyAction action = translateKey(code, value != 0, value == 2);
-    if (const LedSwitch change = ledSwitchFor(action); change.led >= 0)
-        switchLed(change.led, change.on);
+    if (isLockChange(action)) [[unlikely]] {
+        if (const LedSwitch change = ledSwitchFor(action); change.led >= 0)
+            switchLed(change.led, change.on);
+    }
 }

@@ -1,16 +1,24 @@
 #pragma once
-// VKeymapIndex: a keymap (not owned) with its records grouped by key code.
+// VKeymapIndex: a keymap (not owned) with its records grouped by key code and
+// modifiers value.
 //
-// A key's lookup visits only the records of its own key code (at most 16 in
-// the built-in keymap) instead of the whole table (612 records): the records
-// of key code c are the table indexes m_recordsByKeycode[m_keycodeStart[c]]
-// up to, not including, m_recordsByKeycode[m_keycodeStart[c + 1]], in table
-// order. Key codes above the highest one in the table have no entry. Built
-// once per table, in one pass of a counting sort; a few kilobytes for the
-// built-in keymap, whose index is built once per process and shared.
+// A group holds the records of one key code with one modifiers value, as
+// three runs of table indexes in table order: all of them, the Letter ones
+// and the others. A lookup fetches at most three groups (the key's plain
+// group through a table indexed by key code, the others from an open-address
+// hash table keyed by key code and modifiers) and combines their first and
+// last indexes, so its cost does not grow with the number of records a key
+// has: a key whose records match none of the held modifiers walks nothing.
+// Only a key code with more than one record for one modifiers value (which
+// no sensible keymap has) may cost a binary search over those records.
+// Built once per table, a counting sort by key code and one pass over the
+// records of each key code; some 90 bytes per record (the hash table is
+// sized for one group per record), some 60 kilobytes for the built-in
+// keymap, whose index is built once per process and shared.
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "vkeymap.h"
@@ -37,36 +45,101 @@ public:
     // letters while Caps Lock is on and AltGr inverted while the language lock
     // is on. The same records as a scan of the whole table that stops as soon
     // as both are found. Inline: it runs for every key event.
-    Records find(uint16_t keycode, uint8_t held, bool capsLock, bool languageLock) const
+    [[gnu::always_inline]] Records find(uint16_t keycode, uint8_t held, bool capsLock, bool languageLock) const
     {
-        Records found;
-        if (size_t(keycode) + 1 >= m_keycodeStart.size())
-            return found;
+        if (keycode >= m_keycodeLimit)
+            return {};
+        // The locks as bits: ModAltGrBit (0x02) and ModShiftBit (0x01).
+        static_assert(VKeymap::ModAltGrBit == 0x02 && VKeymap::ModShiftBit == 0x01);
+        const uint8_t otherModifiers = held ^ uint8_t(uint8_t(languageLock) << 1);
+        const uint8_t letterModifiers = otherModifiers ^ uint8_t(capsLock);
 
-        const uint8_t otherModifiers = languageLock ? uint8_t(held ^ VKeymap::ModAltGrBit) : held;
-        const uint8_t letterModifiers = capsLock ? uint8_t(otherModifiers ^ VKeymap::ModShiftBit) : otherModifiers;
-
-        // Records of other key codes change nothing in a scan of the whole
-        // table, so visiting only this key code's records, in table order, and
-        // stopping where the scan stops finds the same two records.
-        const uint32_t end = m_keycodeStart[size_t(keycode) + 1];
-        for (uint32_t at = m_keycodeStart[keycode]; at < end; ++at) {
-            const uint32_t index = m_recordsByKeycode[at];
-            const VKeymap::KeymapEntry &record = m_keymap[index];
-            if (record.modifiers == 0)
-                found.plain = int32_t(index);
-            const uint8_t lookup = (record.flags & VKeymap::Letter) ? letterModifiers : otherModifiers;
-            if (lookup == record.modifiers)
-                found.withModifiers = int32_t(index);
-            if (found.plain >= 0 && found.withModifiers >= 0)
-                break;
-        }
-        return found;
+        const Group &plain = m_groups[m_plainGroup[keycode]];
+        const Group &forOthers = otherModifiers == 0 ? plain : group(keycode, otherModifiers);
+        if (letterModifiers == otherModifiers)
+            return combine(plain.all, forOthers.all);
+        const Group &forLetters = letterModifiers == 0 ? plain : group(keycode, letterModifiers);
+        return combine(plain.all, forLetters.letters, forOthers.others);
     }
 
 private:
+    static constexpr int32_t NoFirst = std::numeric_limits<int32_t>::max();
+
+    // Table indexes in ascending order, m_positions[begin] up to, not
+    // including, m_positions[end]; first and last repeat its ends (NoFirst
+    // and -1 when it is empty), which is all that most lookups read.
+    struct Run {
+        int32_t first = NoFirst;
+        int32_t last = -1;
+        uint32_t begin = 0;
+        uint32_t end = 0;
+    };
+    struct Group {
+        Run all;
+        Run letters;  // the records with the Letter flag
+        Run others;
+    };
+    struct Slot {
+        uint32_t key;    // keycode << 8 | modifiers, EmptyKey for a free slot
+        uint32_t group;  // index into m_groups
+    };
+    static constexpr uint32_t EmptyKey = 0xffffffff;
+    static constexpr uint32_t EmptyGroup = 0;  // m_groups[0] has no records
+
+    static uint32_t keyOf(uint16_t keycode, uint8_t modifiers) { return uint32_t(keycode) << 8 | modifiers; }
+    size_t home(uint32_t key) const { return size_t((uint64_t(key) * 0x9e3779b97f4a7c15u) >> m_shift); }
+
+    const Group &group(uint16_t keycode, uint8_t modifiers) const
+    {
+        const uint32_t key = keyOf(keycode, modifiers);
+        for (size_t at = home(key);; at = (at + 1) & m_mask) {
+            const Slot slot = m_slots[at];
+            if (slot.key == key)
+                return m_groups[slot.group];
+            if (slot.key == EmptyKey)
+                return m_groups[EmptyGroup];
+        }
+    }
+
+    // The last index of run that is at most limit, -1 for none.
+    int32_t lastAtMost(const Run &run, int32_t limit) const
+    {
+        if (run.last <= limit)
+            return run.last;
+        if (run.first > limit)
+            return -1;
+        return lastAtMostSearched(run, limit);
+    }
+    int32_t lastAtMostSearched(const Run &run, int32_t limit) const;
+    // Adds index (above those in it) at the end of run, while it is built.
+    void append(Run &run, int32_t index);
+
+    // The scan's result from the key's plain records and the records that
+    // match (those of a and b). The scan stops at the later of the first plain
+    // record and the first match; each result is the last of its kind up to there.
+    Records combine(const Run &plain, const Run &matches) const
+    {
+        if (plain.first <= matches.first)
+            return {lastAtMost(plain, matches.first), matches.first == NoFirst ? -1 : matches.first};
+        return {plain.first == NoFirst ? -1 : plain.first, lastAtMost(matches, plain.first)};
+    }
+    Records combine(const Run &plain, const Run &a, const Run &b) const
+    {
+        const int32_t firstMatch = a.first < b.first ? a.first : b.first;
+        if (plain.first <= firstMatch)
+            return {lastAtMost(plain, firstMatch), firstMatch == NoFirst ? -1 : firstMatch};
+        const int32_t fromA = lastAtMost(a, plain.first);
+        const int32_t fromB = lastAtMost(b, plain.first);
+        return {plain.first == NoFirst ? -1 : plain.first, fromA > fromB ? fromA : fromB};
+    }
+
     const VKeymap::KeymapEntry *m_keymap;
     int32_t m_size;
-    std::vector<uint32_t> m_keycodeStart;
-    std::vector<uint32_t> m_recordsByKeycode;
+    std::vector<uint32_t> m_plainGroup;  // by key code: the group with modifiers 0x00
+    size_t m_keycodeLimit = 0;           // m_plainGroup.size(): key codes below it may have records
+    std::vector<Group> m_groups;
+    std::vector<Slot> m_slots;  // a power of two, at most half full
+    size_t m_mask = 0;
+    unsigned m_shift = 64;
+    std::vector<int32_t> m_positions;
 };

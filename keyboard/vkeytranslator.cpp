@@ -17,6 +17,9 @@ using Lock = VKeyState::Lock;
 
 namespace {
 
+// The text of key events without a character.
+constinit const VString noText;
+
 // The framework flags that the modifier bits stand for; AltGr has none.
 constexpr uint32_t modifierFlags(uint8_t bits)
 {
@@ -99,6 +102,37 @@ VKeyTranslator::KeyAction systemRequest(uint16_t special)
     }
 }
 
+// A record that brings its own modifier flags gets none added; any other
+// carries the flags of the modifiers held.
+uint32_t withHeldFlags(uint32_t key, const KeymapEntry *withModifiers, uint8_t held)
+{
+    if (!(withModifiers && (withModifiers->key & Vt::KeyboardModifierMask)))
+        key |= frameworkModifiers(held);
+    return key;
+}
+
+// A modifier key holds the low bits of its special value while down.
+bool holdsModifierBits(const KeymapEntry &entry)
+{
+    return (entry.flags & Modifier) && entry.special != 0;
+}
+
+void holdModifierBits(VKeyState &state, const KeymapEntry &entry, bool pressed)
+{
+    const uint8_t bits = uint8_t(entry.special & 0xff);
+    if (pressed)
+        state.modifierState |= bits;
+    else
+        state.modifierState &= uint8_t(~bits);
+}
+
+// Keys that are neither lock, system, compose nor dead keys: they are
+// posted, and modifier keys besides hold their bits.
+bool isOrdinaryOrModifier(const KeymapEntry &entry)
+{
+    return !(entry.flags & (SystemKey | DeadKey)) && !lockOfKey(entry.key) && entry.key != Vt::Key_Multi_key;
+}
+
 } // namespace
 
 VKeyTranslator::VKeyTranslator(const VKeyState &state)
@@ -133,28 +167,103 @@ void VKeyTranslator::setTables(const KeymapEntry *keymap, int32_t keymapSize, co
 void VKeyTranslator::deliverKey(uint16_t keycode, uint16_t unicode, uint32_t key, uint32_t modifiers, bool pressed,
                                 bool autorepeat)
 {
+    post(keycode, unicode, key, modifiers, pressed, autorepeat);
+}
+
+[[gnu::always_inline]] inline void VKeyTranslator::post(uint16_t keycode, uint16_t unicode, uint32_t key,
+                                                        uint32_t modifiers, bool pressed, bool autorepeat)
+{
     if (!autorepeat)
         m_inputDeviceManager->setKeyboardModifiers(frameworkModifiers(keyState.modifierState));
 
-    // A one-character text lives inside the string object: no allocation per key.
-    VString &text = m_text;
+    // A one-character text lives inside the string object: no allocation per
+    // key, and m_text keeps one unit once it has one (setting it stays cheap).
     if (unicode != NoCharacter)
-        text.setChar(char16_t(unicode));
-    else
-        text.clear();
+        m_text.setChar(char16_t(unicode));
+    const VString &text = unicode != NoCharacter ? m_text : noText;
 
     VWindowSystemInterface::handleExtendedKeyEvent(nullptr, pressed ? VEventType::KeyPress : VEventType::KeyRelease,
                                                    static_cast<int>(key), modifiers, uint32_t(keycode) + 8, 0,
                                                    modifiers, text, autorepeat, 1, true);
 }
 
-// Flattened: deliverKey() and the small helpers are inlined here, as this runs for every key event.
-[[gnu::flatten]] VKeyTranslator::KeyAction VKeyTranslator::translateKey(uint16_t keycode, bool pressed,
-                                                                        bool autorepeat)
+// The trace lines, out of the way of the key events that are not traced.
+[[gnu::noinline, gnu::cold]] void VKeyTranslator::traceLookup(uint16_t keycode, uint8_t held, bool pressed,
+                                                              bool autorepeat, int32_t plain,
+                                                              int32_t withModifiers) const
+{
+    vLogPrintf(VMsgType::Debug, *m_trace,
+               "Processing key event: keycode=%3d, modifiers=%02x pressed=%d, autorepeat=%d  |  plain=%d, "
+               "withmod=%d, size=%d",
+               int(keycode), unsigned(held), int(pressed), int(autorepeat), int(plain), int(withModifiers),
+               int(m_index->size()));
+    if (plain < 0 && withModifiers < 0)
+        vLogPrintf(VMsgType::Debug, *m_trace, "Could not find a suitable mapping for keycode: %3d, modifiers: %02x",
+                   int(keycode), unsigned(held));
+}
+
+[[gnu::noinline, gnu::cold]] void VKeyTranslator::traceResult(uint16_t unicode, uint32_t keyCode,
+                                                              uint32_t keyModifiers) const
+{
+    vLogPrintf(VMsgType::Debug, *m_trace, "Processing: uni=%04x, vesk=%08x, veskmod=%08x", unsigned(unicode),
+               unsigned(keyCode), unsigned(keyModifiers));
+}
+
+[[gnu::always_inline]] inline void VKeyTranslator::postTranslated(uint16_t keycode, uint16_t unicode, uint32_t key,
+                                                                  bool pressed, bool autorepeat)
+{
+    // The keypad navigates while Num Lock is off; Shift+Tab is Backtab.
+    uint32_t keyCode = key & Vt::KeyCodeMask;
+    uint32_t navigation = 0;
+    if ((key & Vt::KeypadModifier) && !keyState.locks[Lock::Num]
+        && (navigation = keypadNavigationKey(keycode)) != 0) [[unlikely]] {
+        unicode = NoCharacter;
+        keyCode = navigation;
+    } else if (keyCode == Vt::Key_Tab && (key & Vt::ShiftModifier)) [[unlikely]] {
+        keyCode = Vt::Key_Backtab;
+    }
+    post(keycode, unicode, keyCode, key & Vt::KeyboardModifierMask, pressed, autorepeat);
+}
+
+VKeyTranslator::KeyAction VKeyTranslator::translateKey(uint16_t keycode, bool pressed, bool autorepeat)
+{
+    VKeyState &state = keyState;
+    const bool capsLock = state.locks[Lock::Caps];
+
+    // The event carries the modifiers held as it arrives: a modifier key's own
+    // press or release changes the state below, but not this copy.
+    uint8_t held = state.modifierState;
+    const VKeymapIndex &index = *m_index;
+    const VKeymapIndex::Records found = index.find(keycode, held, capsLock, state.languageLock);
+    // The record for the held modifiers wins over the key's plain record.
+    const bool hasWithModifiers = found.withModifiers >= 0;
+    const int32_t used = hasWithModifiers ? found.withModifiers : found.plain;
+
+    // Nearly every key event: an ordinary or a modifier key, untraced, with no
+    // sequence open. The rest takes the whole way below.
+    if (used < 0 || m_trace->isDebugEnabled() || state.composeState != ComposeState::Idle) [[unlikely]]
+        return translateInFull(keycode, pressed, autorepeat);
+    const KeymapEntry &entry = index.keymap()[used];
+    if (!isOrdinaryOrModifier(entry)) [[unlikely]]
+        return translateInFull(keycode, pressed, autorepeat);
+
+    // A letter record found with Shift inverted by Caps Lock reports Shift
+    // inverted as well; the language lock's AltGr inversion stays in the lookup.
+    if (hasWithModifiers && capsLock && (entry.flags & Letter))
+        held ^= ModShiftBit;
+    if (holdsModifierBits(entry))
+        holdModifierBits(state, entry, pressed);
+    postTranslated(keycode, entry.unicode, withHeldFlags(entry.key, hasWithModifiers ? &entry : nullptr, held),
+                   pressed, autorepeat);
+    return NoAction;
+}
+
+[[gnu::noinline]] VKeyTranslator::KeyAction VKeyTranslator::translateInFull(uint16_t keycode, bool pressed,
+                                                                           bool autorepeat)
 {
     VKeyState &state = keyState;
     const bool firstPress = pressed && !autorepeat;
-    const VLoggingCategory &trace = *m_trace;
+    const bool tracing = m_trace->isDebugEnabled();
 
     // The event carries the modifiers held as it arrives: a modifier key's own
     // press or release changes the state below, but not this copy.
@@ -167,20 +276,13 @@ void VKeyTranslator::deliverKey(uint16_t keycode, uint16_t unicode, uint32_t key
     if (withModifiers && state.locks[Lock::Caps] && (withModifiers->flags & Letter))
         held ^= ModShiftBit;
 
-    vCDebugF(trace,
-             "Processing key event: keycode=%3d, modifiers=%02x pressed=%d, autorepeat=%d  |  plain=%d, withmod=%d, "
-             "size=%d",
-             int(keycode), unsigned(held), int(pressed), int(autorepeat), int(found.plain),
-             int(found.withModifiers), int(m_index->size()));
+    if (tracing)
+        traceLookup(keycode, held, pressed, autorepeat, found.plain, found.withModifiers);
 
     // A key without a record posts nothing and changes nothing.
-    if (found.plain < 0 && !withModifiers) {
-        vCDebugF(trace, "Could not find a suitable mapping for keycode: %3d, modifiers: %02x",
-                 int(keycode), unsigned(held));
+    if (found.plain < 0 && !withModifiers)
         return NoAction;
-    }
 
-    // The record for the held modifiers wins over the key's plain record.
     const KeymapEntry &entry = withModifiers ? *withModifiers : records[found.plain];
     uint16_t unicode = entry.unicode;
     uint32_t key = entry.key;
@@ -190,12 +292,8 @@ void VKeyTranslator::deliverKey(uint16_t keycode, uint16_t unicode, uint32_t key
     // while down; a lock key flips its lock on a first press; a system key
     // combination's first press is a request instead of a key event; with
     // compose on, the compose key and dead keys start a sequence.
-    if ((entry.flags & Modifier) && entry.special != 0) {
-        const uint8_t bits = uint8_t(entry.special & 0xff);
-        if (pressed)
-            state.modifierState |= bits;
-        else
-            state.modifierState &= uint8_t(~bits);
+    if (holdsModifierBits(entry)) {
+        holdModifierBits(state, entry, pressed);
     } else if (const std::optional<Lock> lock = lockOfKey(key)) {
         if (firstPress)
             result = flipLock(state.locks, *lock);
@@ -216,42 +314,27 @@ void VKeyTranslator::deliverKey(uint16_t keycode, uint16_t unicode, uint32_t key
         key = Vt::Key_unknown;  // the pending dead key again: its own character is typed
     }
 
-    // A record that brings its own modifier flags gets none added; any other
-    // carries the flags of the modifiers held.
-    if (!(withModifiers && (withModifiers->key & Vt::KeyboardModifierMask)))
-        key |= frameworkModifiers(held);
+    key = withHeldFlags(key, withModifiers, held);
 
     // A first press of any key but a modifier goes on with an open sequence.
-    bool composed = false;
     if (firstPress && !(entry.flags & Modifier) && state.composeState != ComposeState::Idle) {
         const VKeyCompose::Continuation next = m_compose.continueSequence(state, unicode);
         if (next.outcome == VKeyCompose::Outcome::Waiting)
             return result;
         if (next.outcome == VKeyCompose::Outcome::Composed) {
-            unicode = next.character;  // the pressed key's own character is not typed
-            composed = true;
+            // The pressed key's own character is not typed; the composed one
+            // is posted as the unknown key without modifier flags, and
+            // neither the keypad nor Backtab concerns it.
+            if (tracing)
+                traceResult(next.character, Vt::Key_unknown, 0);
+            post(keycode, next.character, Vt::Key_unknown, 0, pressed, autorepeat);
+            return result;
         }
     }
 
-    // A composed character is posted as the unknown key without modifier flags.
-    // The trace shows the values before the keypad and Backtab replacements below.
-    uint32_t keyCode = composed ? uint32_t(Vt::Key_unknown) : key & Vt::KeyCodeMask;
-    const uint32_t keyModifiers = composed ? 0 : key & Vt::KeyboardModifierMask;
-    vCDebugF(trace, "Processing: uni=%04x, vesk=%08x, veskmod=%08x", unsigned(unicode), unsigned(keyCode),
-             unsigned(keyModifiers));
-
-    // The keypad navigates while Num Lock is off; Shift+Tab is Backtab.
-    // Neither concerns a composed character.
-    if (!composed) {
-        const uint32_t navigation = keypadNavigationKey(keycode);
-        if (!state.locks[Lock::Num] && (key & Vt::KeypadModifier) && navigation != 0) {
-            unicode = NoCharacter;
-            keyCode = navigation;
-        } else if (keyCode == Vt::Key_Tab && (key & Vt::ShiftModifier)) {
-            keyCode = Vt::Key_Backtab;
-        }
-    }
-
-    deliverKey(keycode, unicode, keyCode, keyModifiers, pressed, autorepeat);
+    // The trace shows the values before the keypad and Backtab replacements.
+    if (tracing)
+        traceResult(unicode, key & Vt::KeyCodeMask, key & Vt::KeyboardModifierMask);
+    postTranslated(keycode, unicode, key, pressed, autorepeat);
     return result;
 }

@@ -72,6 +72,18 @@ public:
     VKeyState keyState;
 
 private:
+    // What deliverKey() does, inlined into translateKey().
+    void post(uint16_t keycode, uint16_t unicode, uint32_t key, uint32_t modifiers, bool pressed, bool autorepeat);
+    // Posts key (with its modifier flags) after the keypad and Backtab replacements.
+    void postTranslated(uint16_t keycode, uint16_t unicode, uint32_t key, bool pressed, bool autorepeat);
+    // translateKey() for the key events that its short way leaves (lock,
+    // system, compose and dead keys, open sequences, keys without records,
+    // traces): every step of the translation, the lookup included.
+    KeyAction translateInFull(uint16_t keycode, bool pressed, bool autorepeat);
+    void traceLookup(uint16_t keycode, uint8_t held, bool pressed, bool autorepeat, int32_t plain,
+                     int32_t withModifiers) const;
+    void traceResult(uint16_t unicode, uint32_t keyCode, uint32_t keyModifiers) const;
+
     const VLoggingCategory *m_trace;  // the per-key trace category, fetched once
     // The process's one device manager, fetched once: it is never destroyed.
     VInputDeviceManager *m_inputDeviceManager;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "pipe_fixture.h"
 #include "recording_receiver.h"
 #include "vcoreapplication.h"
@@ -120,6 +123,28 @@ TEST(EventLoop, QuitAskedBeforeExecEndsItAtOnce)
     EXPECT_EQ(VCoreApplication::exec(), 0);
     EXPECT_EQ(receiver.quitCount(), 1);
     EXPECT_FALSE(VCoreApplication::quitPending());
+}
+
+TEST(EventLoop, AboutToWaitOpensEveryDispatchBeforeItsNotifiersAndPostedCalls)
+{
+    TestPipe pipe;
+    VSocketNotifier notifier(pipe.readEnd(), VSocketNotifier::Read);
+    std::vector<std::string> seen;
+    notifier.activated.connect(&notifier, [&](int) {
+        seen.push_back("ready");
+        VEventDispatcher::instance()->post([&] { seen.push_back("posted"); });
+    });
+    VConnection connection = VEventDispatcher::instance()->aboutToWait.connect(nullptr, [&] {
+        seen.push_back("about to wait");
+    });
+
+    pipe.write();
+    EXPECT_TRUE(VCoreApplication::processEvents(1000));
+    pipe.drain();
+    EXPECT_FALSE(VCoreApplication::processEvents(0)) << "emitting it alone dispatches nothing";
+    connection.disconnect();
+    VCoreApplication::processEvents(0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"about to wait", "ready", "posted", "about to wait"}));
 }
 
 TEST(EventLoop, ProcessEventsUntilStopsWhenDoneOrAtTheTimeout)

@@ -209,6 +209,53 @@ TEST_F(FrameworkQueue, ReceiversMayChangeAndPostDuringAFlush)
     EXPECT_EQ(VFrameworkQueue::pending(), 0u);
 }
 
+// Runs a nested flush from inside the first modifier change it is told.
+class NestingReceiver : public RecordingReceiver {
+public:
+    void keyboardModifiersChanged(uint32_t modifiers) override
+    {
+        RecordingReceiver::keyboardModifiersChanged(modifiers);
+        if (!nested) {
+            nested = true;
+            VFrameworkQueue::flush();
+        }
+    }
+    bool nested = false;
+};
+
+TEST_F(FrameworkQueue, ModifierChangeAndTheKeyEventToldAfterItStayTwoRecords)
+{
+    // The translator's pattern: modifiers, then the key event, for each key.
+    NestingReceiver nesting;
+    RecordingReceiver later;
+    VInputDeviceManager *manager = VGuiApplicationPrivate::inputDeviceManager();
+    for (uint32_t modifiers : {uint32_t(Vt::ShiftModifier), uint32_t(0)}) {
+        manager->setKeyboardModifiers(modifiers);
+        VWindowSystemInterface::handleExtendedKeyEvent(nullptr, VEventType::KeyPress, 0x41, modifiers, 38, 0, 0,
+                                                       VString("a"));
+    }
+    EXPECT_EQ(VFrameworkQueue::pending(), 4u);
+    VFrameworkQueue::flush();
+
+    using Kind = RecordingReceiver::Kind;
+    auto kinds = [](const RecordingReceiver &receiver) {
+        std::vector<Kind> result;
+        for (const auto &entry : receiver.entries())
+            result.push_back(entry.kind);
+        return result;
+    };
+    // The flush nested in the first modifier change goes on with the records
+    // after it, the key event first; the receiver after the nesting one is
+    // told that change when the nested flush is done, as with any record.
+    EXPECT_EQ(kinds(nesting), (std::vector<Kind>{Kind::Modifiers, Kind::Key, Kind::Modifiers, Kind::Key}));
+    EXPECT_EQ(kinds(later), (std::vector<Kind>{Kind::Key, Kind::Modifiers, Kind::Key, Kind::Modifiers}));
+    EXPECT_EQ(later.modifierChanges(), (std::vector<uint32_t>{0u, Vt::ShiftModifier}));
+    ASSERT_EQ(later.keyEvents().size(), 2u);
+    EXPECT_EQ(later.keyEvents()[0].modifiers, Vt::ShiftModifier);
+    EXPECT_EQ(later.keyEvents()[1].modifiers, 0u);
+    EXPECT_EQ(VFrameworkQueue::pending(), 0u);
+}
+
 TEST_F(FrameworkQueue, UnknownDeviceTypeIsRefused)
 {
     LogCapture log;

@@ -70,6 +70,46 @@ TEST(LookupIndex, FindsTheRecordsOfTheTableScan)
     }
 }
 
+// Hundreds of records for one key code, most of them under modifier values
+// that nothing holds, some repeated, among a few records of other keys: every
+// modifier value and lock state finds what the scan finds.
+TEST(LookupIndex, ManyRecordsForOneKeyFindTheRecordsOfTheTableScan)
+{
+    std::mt19937 random(20240612);
+    const uint8_t flags[] = {0, Letter, DeadKey | Letter, Modifier};
+    auto pick = [&](const auto &values) { return values[random() % std::size(values)]; };
+
+    for (int table = 0; table < 40; ++table) {
+        std::vector<KeymapEntry> keymap;
+        for (int i = 0; i < 240; ++i) {
+            // Mostly distinct values with the extra bits; the low values
+            // (plain, Shift, AltGr, Control) come several times over.
+            const uint8_t modifiers = (random() % 4 == 0) ? uint8_t(random() % 8) : uint8_t(random() % 256);
+            keymap.push_back({30, 'x', 'X', modifiers, pick(flags), 0});
+            if (random() % 16 == 0)
+                keymap.push_back({uint16_t(random() % 3 == 0 ? 31 : 29), 'y', 'Y', uint8_t(random() % 4), 0, 0});
+        }
+        // Sometimes the key has no plain record at all.
+        if (table % 4 == 3)
+            std::erase_if(keymap, [](const KeymapEntry &record) { return record.modifiers == 0; });
+        const VKeymapIndex index(keymap.data(), int32_t(keymap.size()));
+
+        for (int state = 0; state < 4; ++state) {
+            const bool capsLock = state & 1;
+            const bool languageLock = state & 2;
+            for (uint16_t keycode : {uint16_t(29), uint16_t(30), uint16_t(31), uint16_t(32)}) {
+                for (int held = 0; held < 256; ++held) {
+                    const auto expected = referenceScan(keymap, keycode, uint8_t(held), capsLock, languageLock);
+                    const auto actual = index.find(keycode, uint8_t(held), capsLock, languageLock);
+                    ASSERT_EQ(actual.plain, expected.plain) << "table " << table << " keycode " << keycode;
+                    ASSERT_EQ(actual.withModifiers, expected.withModifiers)
+                        << "table " << table << " keycode " << keycode << " modifiers " << held;
+                }
+            }
+        }
+    }
+}
+
 TEST(LookupIndex, BuiltinTableAgreesWithTheScanForEveryKeyAndModifierState)
 {
     const std::vector<KeymapEntry> keymap(builtinKeymap, builtinKeymap + BuiltinKeymapSize);

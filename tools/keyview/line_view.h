@@ -1,21 +1,36 @@
 #pragma once
 // LineView: the base of keyview's views (HumanView, JsonView). A view is told
 // what the framework receives and writes it as lines of text to one stream.
-// Each line is flushed as it is written, so that whoever reads keyview through
-// a pipe (a script, the tests) sees every event when it happens.
+//
+// The lines of one dispatch are held and written together, in one write,
+// when the event loop is about to wait again (and when the view goes), so
+// that whoever reads keyview through a pipe (a script, the tests) sees every
+// event as soon as its batch has been handled, at the cost of one write per
+// batch rather than one per line.
 
 #include <cstdio>
 #include <string>
 
 #include "vframeworkqueue.h"
+#include "vsignal.h"
 
 class LineView : public VFrameworkReceiver {
-protected:
-    explicit LineView(std::FILE *out) : m_out(out) {}
+public:
+    LineView(const LineView &) = delete;
+    LineView &operator=(const LineView &) = delete;
 
-    // Writes line and a newline, then flushes.
+    // Writes the lines held, if any.
+    void flush();
+
+protected:
+    explicit LineView(std::FILE *out);
+    ~LineView() override;
+
+    // Holds line and a newline until the next flush().
     void writeLine(const std::string &line);
 
 private:
     std::FILE *m_out;
+    std::string m_held;
+    VConnection m_aboutToWait;
 };

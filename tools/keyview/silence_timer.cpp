@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "vcoreapplication.h"
+#include "veventdispatcher.h"
 #include "vlogging.h"
 #include "vsocketnotifier.h"
 
@@ -19,11 +20,21 @@ SilenceTimer::SilenceTimer(int milliseconds) : m_milliseconds(milliseconds)
     }
     m_notifier = std::make_unique<VSocketNotifier>(m_fd.get(), VSocketNotifier::Read);
     m_notifier->activated.connect(m_notifier.get(), [this](int) { expired(); });
+    m_aboutToWait = VEventDispatcher::instance()->aboutToWait.connect(nullptr, [this] {
+        if (m_heard)
+            restart();
+    });
     restart();
+}
+
+SilenceTimer::~SilenceTimer()
+{
+    m_aboutToWait.disconnect();
 }
 
 void SilenceTimer::restart()
 {
+    m_heard = false;
     if (!m_fd.isValid())
         return;
     itimerspec spec{};

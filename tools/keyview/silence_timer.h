@@ -2,14 +2,17 @@
 // SilenceTimer: ends the event loop once nothing has happened for a while.
 //
 // A timerfd watched by a notifier; every record the framework hands over
-// (key, modifiers, count, quit) starts the wait anew. On expiry it asks the
-// loop to end with VCoreApplication::exit(0), which, unlike quit(), is no
-// quit request of the application.
+// (key, modifiers, count, quit) starts the wait anew, from the moment the
+// loop is about to wait after the batch that held it (one timer call per
+// batch, not per record). On expiry it asks the loop to end with
+// VCoreApplication::exit(0), which, unlike quit(), is no quit request of the
+// application.
 
 #include <memory>
 
 #include "vfd.h"
 #include "vframeworkqueue.h"
+#include "vsignal.h"
 #include "vsocketnotifier.h"
 
 class SilenceTimer : public VFrameworkReceiver {
@@ -20,16 +23,20 @@ public:
 
     bool isValid() const { return m_fd.isValid(); }
 
-    void keyEvent(const VKeyEventRecord &) override { restart(); }
-    void keyboardModifiersChanged(uint32_t) override { restart(); }
-    void deviceCountChanged(int, int) override { restart(); }
-    void quitRequested() override { restart(); }
+    ~SilenceTimer() override;
+
+    void keyEvent(const VKeyEventRecord &) override { m_heard = true; }
+    void keyboardModifiersChanged(uint32_t) override { m_heard = true; }
+    void deviceCountChanged(int, int) override { m_heard = true; }
+    void quitRequested() override { m_heard = true; }
 
 private:
     void restart();
     void expired();
 
     int m_milliseconds;
+    bool m_heard = false;  // a record since the timer was last started
     VFd m_fd;
     std::unique_ptr<VSocketNotifier> m_notifier;  // destroyed before the descriptor closes
+    VConnection m_aboutToWait;
 };
