@@ -18,7 +18,8 @@ using Lock = VKeyState::Lock;
 namespace {
 
 // The text of key events without a character.
-constinit const VString noText;
+// (Not constinit: libstdc++ 12 strings are not constant-initialisable under clang.)
+const VString noText;
 
 // The framework flags that the modifier bits stand for; AltGr has none.
 constexpr uint32_t modifierFlags(uint8_t bits)
