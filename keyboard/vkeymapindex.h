@@ -17,7 +17,7 @@
 // binary search over those records, and only with Caps Lock on.
 // Built once per table, a counting sort by key code and one pass over the
 // records of each key code; some 100 to 130 bytes per record (the hash table
-// is sized for one group per record), some 80 kilobytes for the built-in
+// is sized for one group per record), some 70 kilobytes for the built-in
 // keymap, whose index is built once per process and shared.
 
 #include <cstddef>
