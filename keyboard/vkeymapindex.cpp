@@ -35,11 +35,11 @@ VKeymapIndex::VKeymapIndex(const KeymapEntry *keymap, int32_t size) : m_keymap(k
     // There are at most as many groups as records: the hash table is sized
     // for that many, at most half full.
     const size_t capacity = std::bit_ceil(std::max<size_t>(2 * count, 8));
-    m_slots.assign(capacity, Slot{EmptyKey, EmptyGroup});
+    m_slots.assign(capacity, Slot{EmptyKey, EmptyGroup, {}});
     m_mask = capacity - 1;
     m_shift = 64 - unsigned(std::countr_zero(capacity));
-    m_plainGroup.assign(size_t(highest) + 1, EmptyGroup);
-    m_keycodeLimit = m_plainGroup.size();
+    m_keycodes.assign(size_t(highest) + 1, KeyCode{EmptyGroup, -1, -1});
+    m_keycodeLimit = m_keycodes.size();
     // Each record is in the all run and in one of the other two.
     m_positions.resize(2 * count);
 
@@ -65,7 +65,7 @@ VKeymapIndex::VKeymapIndex(const KeymapEntry *keymap, int32_t size) : m_keymap(k
                 size_t slot = home(key);
                 while (m_slots[slot].key != EmptyKey)
                     slot = (slot + 1) & m_mask;
-                m_slots[slot] = {key, group};
+                m_slots[slot] = {key, group, {}};
             }
             // Counted in the ends for now.
             Group &counted = m_groups[group];
@@ -88,10 +88,17 @@ VKeymapIndex::VKeymapIndex(const KeymapEntry *keymap, int32_t size) : m_keymap(k
             append(group.all, int32_t(*at));
             append((record.flags & Letter) ? group.letters : group.others, int32_t(*at));
         }
-        m_plainGroup[c] = groupOfModifiers[0];
+        const Run &plain = m_groups[groupOfModifiers[0]].all;
+        m_keycodes[c] = {groupOfModifiers[0], plain.first == NoFirst ? -1 : plain.first, plain.last};
         for (const uint32_t *at = first; at != last; ++at)
             groupOfModifiers[keymap[*at].modifiers] = None;
     }
+
+    // What each group's modifiers find without Caps Lock, from the key's
+    // plain records and the group's: the lookup then reads one slot.
+    for (Slot &slot : m_slots)
+        if (slot.key != EmptyKey)
+            slot.found = combine(m_groups[m_keycodes[slot.key >> 8].plainGroup].all, m_groups[slot.group].all);
 }
 
 void VKeymapIndex::append(Run &run, int32_t index)

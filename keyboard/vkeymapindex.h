@@ -4,16 +4,20 @@
 //
 // A group holds the records of one key code with one modifiers value, as
 // three runs of table indexes in table order: all of them, the Letter ones
-// and the others. A lookup fetches at most three groups (the key's plain
-// group through a table indexed by key code, the others from an open-address
-// hash table keyed by key code and modifiers) and combines their first and
-// last indexes, so its cost does not grow with the number of records a key
-// has: a key whose records match none of the held modifiers walks nothing.
-// Only a key code with more than one record for one modifiers value (which
-// no sensible keymap has) may cost a binary search over those records.
+// and the others. Without Caps Lock every record of a key looks for the same
+// modifiers, and the lookup reads a result worked out when the index was
+// built: from a table indexed by key code for modifiers 0, else from one slot
+// of an open-address hash table keyed by key code and modifiers. With Caps
+// Lock on, letters look for other modifiers than the rest: the lookup fetches
+// at most three groups (the key's plain group and two from the hash table)
+// and combines their first and last indexes. Either way its cost does not
+// grow with the number of records a key has: a key whose records match none
+// of the held modifiers walks nothing. Only a key code with more than one
+// record for one modifiers value (which no sensible keymap has) may cost a
+// binary search over those records, and only with Caps Lock on.
 // Built once per table, a counting sort by key code and one pass over the
-// records of each key code; some 90 bytes per record (the hash table is
-// sized for one group per record), some 60 kilobytes for the built-in
+// records of each key code; some 100 to 130 bytes per record (the hash table
+// is sized for one group per record), some 70 kilobytes for the built-in
 // keymap, whose index is built once per process and shared.
 
 #include <cstddef>
@@ -52,12 +56,18 @@ public:
         // The locks as bits: ModAltGrBit (0x02) and ModShiftBit (0x01).
         static_assert(VKeymap::ModAltGrBit == 0x02 && VKeymap::ModShiftBit == 0x01);
         const uint8_t otherModifiers = held ^ uint8_t(uint8_t(languageLock) << 1);
+        const KeyCode &key = m_keycodes[keycode];
+        // Without Caps Lock every record looks for the same modifiers: the
+        // result was worked out when the index was built.
+        if (!capsLock) [[likely]] {
+            if (otherModifiers == 0)
+                return {key.firstPlain, key.firstPlain};
+            const Slot *slot = slotOf(keyOf(keycode, otherModifiers));
+            return slot ? slot->found : Records{key.lastPlain, -1};
+        }
         const uint8_t letterModifiers = otherModifiers ^ uint8_t(capsLock);
-
-        const Group &plain = m_groups[m_plainGroup[keycode]];
+        const Group &plain = m_groups[key.plainGroup];
         const Group &forOthers = otherModifiers == 0 ? plain : group(keycode, otherModifiers);
-        if (letterModifiers == otherModifiers)
-            return combine(plain.all, forOthers.all);
         const Group &forLetters = letterModifiers == 0 ? plain : group(keycode, letterModifiers);
         return combine(plain.all, forLetters.letters, forOthers.others);
     }
@@ -82,6 +92,16 @@ private:
     struct Slot {
         uint32_t key;    // keycode << 8 | modifiers, EmptyKey for a free slot
         uint32_t group;  // index into m_groups
+        Records found;   // what a lookup for these modifiers finds without Caps Lock
+    };
+    // Per key code: its plain group, and the ends of that group's records
+    // (-1 for none), which are what a lookup without Caps Lock finds for
+    // modifiers 0 (the first, twice) and for modifiers that no group has
+    // (the last plain record, and none).
+    struct KeyCode {
+        uint32_t plainGroup;
+        int32_t firstPlain;
+        int32_t lastPlain;
     };
     static constexpr uint32_t EmptyKey = 0xffffffff;
     static constexpr uint32_t EmptyGroup = 0;  // m_groups[0] has no records
@@ -89,16 +109,21 @@ private:
     static uint32_t keyOf(uint16_t keycode, uint8_t modifiers) { return uint32_t(keycode) << 8 | modifiers; }
     size_t home(uint32_t key) const { return size_t((uint64_t(key) * 0x9e3779b97f4a7c15u) >> m_shift); }
 
+    // The slot of key, null when no group has it.
+    const Slot *slotOf(uint32_t key) const
+    {
+        for (size_t at = home(key);; at = (at + 1) & m_mask) {
+            const Slot &slot = m_slots[at];
+            if (slot.key == key)
+                return &slot;
+            if (slot.key == EmptyKey)
+                return nullptr;
+        }
+    }
     const Group &group(uint16_t keycode, uint8_t modifiers) const
     {
-        const uint32_t key = keyOf(keycode, modifiers);
-        for (size_t at = home(key);; at = (at + 1) & m_mask) {
-            const Slot slot = m_slots[at];
-            if (slot.key == key)
-                return m_groups[slot.group];
-            if (slot.key == EmptyKey)
-                return m_groups[EmptyGroup];
-        }
+        const Slot *slot = slotOf(keyOf(keycode, modifiers));
+        return m_groups[slot ? slot->group : EmptyGroup];
     }
 
     // The last index of run that is at most limit, -1 for none.
@@ -135,8 +160,8 @@ private:
 
     const VKeymap::KeymapEntry *m_keymap;
     int32_t m_size;
-    std::vector<uint32_t> m_plainGroup;  // by key code: the group with modifiers 0x00
-    size_t m_keycodeLimit = 0;           // m_plainGroup.size(): key codes below it may have records
+    std::vector<KeyCode> m_keycodes;  // by key code
+    size_t m_keycodeLimit = 0;        // m_keycodes.size(): key codes below it may have records
     std::vector<Group> m_groups;
     std::vector<Slot> m_slots;  // a power of two, at most half full
     size_t m_mask = 0;
