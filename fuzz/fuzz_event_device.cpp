@@ -74,12 +74,9 @@ int FuzzEventDevice::answer(unsigned long request, void *argument) const
     const bool evdevRead = _IOC_TYPE(request) == 'E' && _IOC_DIR(request) == _IOC_READ;
     const size_t length = _IOC_SIZE(request);
     if (evdevRead && _IOC_NR(request) == _IOC_NR(EVIOCGKEY(0))) {
-        // As the kernel copies its bitmap: bit n in unsigned long n / BITS_PER_LONG.
-        constexpr size_t bitsPerLong = 8 * sizeof(unsigned long);
-        unsigned long bits[(KEY_CNT + bitsPerLong - 1) / bitsPerLong] = {};
-        m_keysDown.forEach([&](uint16_t code) { bits[code / bitsPerLong] |= 1ul << (code % bitsPerLong); });
+        const VKeySet::KernelBitmap bits = m_keysDown.toKernelBitmap();
         const size_t count = std::min(length, sizeof bits);
-        std::memcpy(argument, bits, count);
+        std::memcpy(argument, bits.data(), count);
         return int(count);
     }
     if (evdevRead && _IOC_NR(request) == _IOC_NR(EVIOCGLED(0)) && m_leds && length > 0) {

@@ -79,6 +79,8 @@ private:
     void resynchronise();
     // Whether a record repeats what the last resynchronisation already posted.
     bool alreadyPostedByResync(uint16_t code, int32_t value);
+    // Sets m_resyncMarksLeft from the two sets of marks.
+    void noteResyncMarks();
     void closeDevice();
 
     VString m_devicePath;

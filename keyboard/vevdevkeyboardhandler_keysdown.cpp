@@ -24,7 +24,7 @@ void VEvdevKeyboardHandler::releaseHeldKeys()
 {
     m_pressedByResync.clear();
     m_hiddenUntilPressed.clear();
-    m_resyncMarksLeft = false;
+    noteResyncMarks();
     m_keysDown.forEach([this](uint16_t code) { handleKeyRecord(code, 0); });
 }
 
@@ -38,14 +38,14 @@ void VEvdevKeyboardHandler::finishDevice()
 
 void VEvdevKeyboardHandler::resynchronise()
 {
-    unsigned long bits[(KEY_CNT + 8 * sizeof(unsigned long) - 1) / (8 * sizeof(unsigned long))] = {};
-    if (::ioctl(m_fd.get(), EVIOCGKEY(sizeof bits), bits) < 0) {
+    VKeySet::KernelBitmap bits{};
+    if (::ioctl(m_fd.get(), EVIOCGKEY(sizeof bits), bits.data()) < 0) {
         // A device that has gone says so at the next read, where it is handled.
         vCDebug(inputCategory()) << "evdevkeyboard: Events were dropped and the key state cannot be read:"
                                  << std::strerror(errno);
         return;
     }
-    const VKeySet down = VKeySet::fromKernelBitmap(bits, sizeof bits / sizeof bits[0]);
+    const VKeySet down = VKeySet::fromKernelBitmap(bits);
 
     // Keys released while the records were lost: released now, and what the
     // kernel may still have queued of them (repeats, the release) is not posted.
@@ -74,7 +74,7 @@ void VEvdevKeyboardHandler::resynchronise()
         }
     });
 
-    m_resyncMarksLeft = !(m_pressedByResync.isEmpty() && m_hiddenUntilPressed.isEmpty());
+    noteResyncMarks();
     vCDebug(inputCategory()) << "evdevkeyboard: Resynchronised after dropped events:"
                              << int(released.count()) + pressedCount << "keys changed";
 }
@@ -91,6 +91,11 @@ bool VEvdevKeyboardHandler::alreadyPostedByResync(uint16_t code, int32_t value)
         if (value != 2)
             m_hiddenUntilPressed.erase(code);
     }
-    m_resyncMarksLeft = !(m_pressedByResync.isEmpty() && m_hiddenUntilPressed.isEmpty());
+    noteResyncMarks();
     return skip;
+}
+
+void VEvdevKeyboardHandler::noteResyncMarks()
+{
+    m_resyncMarksLeft = !(m_pressedByResync.isEmpty() && m_hiddenUntilPressed.isEmpty());
 }

@@ -54,13 +54,6 @@ public:
         return result;
     }
 
-    // Keeps only the members that are in other too.
-    void keepOnly(const VKeySet &other)
-    {
-        for (size_t i = 0; i < Words; ++i)
-            m_words[i] &= other.m_words[i];
-    }
-
     // Calls visit(code) for every member, in code order. The set may change
     // meanwhile; the members visited are those it had when the call began.
     template <typename Visit>
@@ -72,16 +65,24 @@ public:
                 visit(uint16_t(i * 64 + size_t(std::countr_zero(word))));
     }
 
-    // The set of a kernel key bitmap as EVIOCGKEY fills it: bit n of the
+    // A key bitmap as the kernel fills it for EVIOCGKEY: bit n of the
     // unsigned long n / BITS_PER_LONG, whatever the byte order.
-    static VKeySet fromKernelBitmap(const unsigned long *longs, size_t longCount)
+    static constexpr size_t BitsPerLong = 8 * sizeof(unsigned long);
+    using KernelBitmap = std::array<unsigned long, (CodeCount + BitsPerLong - 1) / BitsPerLong>;
+
+    static VKeySet fromKernelBitmap(const KernelBitmap &longs)
     {
-        constexpr size_t bitsPerLong = 8 * sizeof(unsigned long);
         VKeySet set;
-        for (size_t i = 0; i < longCount; ++i)
+        for (size_t i = 0; i < longs.size(); ++i)
             for (unsigned long word = longs[i]; word; word &= word - 1)
-                set.insert(uint16_t(i * bitsPerLong + size_t(std::countr_zero(word))));
+                set.insert(uint16_t(i * BitsPerLong + size_t(std::countr_zero(word))));
         return set;
+    }
+    KernelBitmap toKernelBitmap() const
+    {
+        KernelBitmap longs{};
+        forEach([&](uint16_t code) { longs[code / BitsPerLong] |= 1ul << (code % BitsPerLong); });
+        return longs;
     }
 
     friend bool operator==(const VKeySet &, const VKeySet &) = default;
