@@ -98,7 +98,7 @@ VKeymapIndex::VKeymapIndex(const KeymapEntry *keymap, int32_t size) : m_keymap(k
     // plain records and the group's: the lookup then reads one slot.
     for (Slot &slot : m_slots)
         if (slot.key != EmptyKey)
-            slot.found = combine(m_groups[m_keycodes[slot.key >> 8].plainGroup].all, m_groups[slot.group].all);
+            slot.found = combine(m_groups[m_keycodes[slot.key >> 8].plainGroup].all, m_groups[slot.group].all, Run{});
 }
 
 void VKeymapIndex::append(Run &run, int32_t index)

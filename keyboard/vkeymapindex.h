@@ -142,12 +142,6 @@ private:
     // The scan's result from the key's plain records and the records that
     // match (those of a and b). The scan stops at the later of the first plain
     // record and the first match; each result is the last of its kind up to there.
-    Records combine(const Run &plain, const Run &matches) const
-    {
-        if (plain.first <= matches.first)
-            return {lastAtMost(plain, matches.first), matches.first == NoFirst ? -1 : matches.first};
-        return {plain.first == NoFirst ? -1 : plain.first, lastAtMost(matches, plain.first)};
-    }
     Records combine(const Run &plain, const Run &a, const Run &b) const
     {
         const int32_t firstMatch = a.first < b.first ? a.first : b.first;
