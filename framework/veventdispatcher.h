@@ -4,11 +4,11 @@
 //
 // One dispatch: emit aboutToWait, wait for readiness (not at all when calls
 // are posted, else up to the time-out), call the notifiers that are ready,
-// then run the calls posted until then, in posting order. Calls posted while they run wait for
-// the next dispatch. A notifier destroyed during the dispatch, its own
-// activation included, is never touched again: ready entries are looked up by
-// registration number, not kept as pointers. Posting reuses the list's
-// storage, and a captureless call does not allocate.
+// then run the calls posted until then, in posting order. Calls posted while
+// they run wait for the next dispatch. A notifier destroyed during the
+// dispatch, its own activation included, is never touched again: ready
+// entries are looked up by registration number, not kept as pointers. Posting
+// reuses the list's storage, and a captureless call does not allocate.
 //
 // The system has no threads, so nothing here is locked; a signal reaches the
 // loop as a byte on a descriptor (see TerminationSignalWatch).
