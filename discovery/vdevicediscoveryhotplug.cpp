@@ -180,11 +180,8 @@ void VDeviceDiscoveryHotplug::inputDirectoryGone()
         if (path.startsWith(prefix))
             gone.push_back(path);
     std::erase_if(m_unopenable, [&](const auto &entry) { return entry.first.startsWith(prefix); });
-    for (const VString &path : gone) {
-        m_reported.erase(path);
-        if (!report(deviceRemoved, path))
-            return;
-    }
+    if (!reportGone(gone))
+        return;
     if (watchInputDirectory())
         reconcile();
 }
@@ -203,11 +200,8 @@ void VDeviceDiscoveryHotplug::reconcile()
         struct stat status;
         return ::lstat(entry.first.toLocal8Bit().c_str(), &status) != 0;
     });
-    for (const VString &path : gone) {
-        m_reported.erase(path);
-        if (!report(deviceRemoved, path))
-            return;
-    }
+    if (!reportGone(gone))
+        return;
     for (const auto &[path, identity] : present) {
         if (m_reported.count(path))
             continue;
@@ -299,6 +293,16 @@ bool VDeviceDiscoveryHotplug::identify(const VString &path, NodeIdentity &identi
     if (::stat(path.toLocal8Bit().c_str(), &status) != 0)
         return false;
     identity = {status.st_ino, status.st_rdev};
+    return true;
+}
+
+bool VDeviceDiscoveryHotplug::reportGone(const VStringList &gone)
+{
+    for (const VString &path : gone) {
+        m_reported.erase(path);
+        if (!report(deviceRemoved, path))
+            return false;
+    }
     return true;
 }
 

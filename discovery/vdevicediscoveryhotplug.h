@@ -83,6 +83,9 @@ private:
     static bool identify(const VString &path, NodeIdentity &identity);
     // Emits; false when a receiver destroyed this discovery meanwhile.
     bool report(VSignal<VString> &signal, const VString &path);
+    // Takes each path out of those reported and reports it removed, in order;
+    // false when a receiver destroyed this discovery meanwhile.
+    bool reportGone(const VStringList &gone);
 
     const VDeviceTypes m_types;
     VFd m_inotify;

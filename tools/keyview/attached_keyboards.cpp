@@ -1,15 +1,14 @@
 #include "attached_keyboards.h"
 
 #include <fcntl.h>
-#include <linux/input.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string_view>
 #include <utility>
 
+#include "device_name.h"
 #include "log_text.h"
+#include "vfd.h"
 
 namespace {
 
@@ -27,13 +26,8 @@ constexpr std::string_view AttachFailedBefore = "Failed to open keyboard device 
 // however soon the keyboard goes again.
 std::string deviceName(const std::string &node)
 {
-    const int fd = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    char name[256] = {};
-    const bool named = ::ioctl(fd, EVIOCGNAME(sizeof name - 1), name) >= 0;
-    ::close(fd);
-    return named ? name : std::string();
+    const VFd device = VFd::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    return device.isValid() ? eventDeviceName(device.get()).value_or(std::string()) : std::string();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "device_name.h"
 #include "vfd.h"
 
 namespace {
@@ -46,14 +47,6 @@ std::string ledName(unsigned code)
     return "led " + std::to_string(code);
 }
 
-std::optional<std::string> deviceName(int fd)
-{
-    char name[256] = {};
-    if (::ioctl(fd, EVIOCGNAME(sizeof name - 1), name) < 0)
-        return std::nullopt;
-    return std::string(name);
-}
-
 // Fills in what the node tells about itself; the reason it is no keyboard, if it says one.
 std::string askNode(int fd, EventNodeReport &report)
 {
@@ -64,7 +57,7 @@ std::string askNode(int fd, EventNodeReport &report)
     Bitmap<EV_MAX> types;
     if (::ioctl(fd, EVIOCGVERSION, &version) < 0 || !query(fd, 0, types))
         return std::string("not an event device: ") + std::strerror(errno);
-    report.name = deviceName(fd);
+    report.name = eventDeviceName(fd);
     report.autoRepeat = types.has(EV_REP);
     if (*report.autoRepeat) {
         std::array<int, 2> repeat{};

@@ -74,15 +74,21 @@ void explainPluginKeys()
     std::cerr << '\n';
 }
 
+// The parameters each EvdevKeyboard request gives the plugin, in order.
+std::vector<std::string> evdevKeyboardParameters(const std::vector<std::string> &requests)
+{
+    std::vector<std::string> parameters;
+    for (const std::string &request : requests)
+        if (const PluginRequest plugin = splitPluginRequest(request); isEvdevKeyboardKey(plugin.key))
+            parameters.push_back(effectivePluginParameters(plugin.parameters));
+    return parameters;
+}
+
 // Before the plugin is loaded: what of its parameter strings it would pass over.
-void warnAboutPluginParameters(const std::vector<std::string> &requests)
+void warnAboutPluginParameters(const std::vector<std::string> &evdevParameters)
 {
     std::vector<std::string> checked;
-    for (const std::string &request : requests) {
-        const PluginRequest plugin = splitPluginRequest(request);
-        if (!isEvdevKeyboardKey(plugin.key))
-            continue;
-        const std::string parameters = effectivePluginParameters(plugin.parameters);
+    for (const std::string &parameters : evdevParameters) {
         if (std::find(checked.begin(), checked.end(), parameters) != checked.end())
             continue;
         checked.push_back(parameters);
@@ -117,12 +123,10 @@ void explainFailedKeymaps(const DeviceProblems &problems)
 }
 
 // Whether an EvdevKeyboard request has the plugin watch for keyboards plugged in and out.
-bool watchesForKeyboards(const std::vector<std::string> &requests)
+bool watchesForKeyboards(const std::vector<std::string> &evdevParameters)
 {
-    return std::any_of(requests.begin(), requests.end(), [](const std::string &request) {
-        const PluginRequest plugin = splitPluginRequest(request);
-        return isEvdevKeyboardKey(plugin.key) && asksForHotplug(effectivePluginParameters(plugin.parameters));
-    });
+    return std::any_of(evdevParameters.begin(), evdevParameters.end(),
+                       [](const std::string &parameters) { return asksForHotplug(parameters); });
 }
 
 } // namespace
@@ -145,7 +149,8 @@ int main(int argc, char **argv)
     }
     if (options.listDevices)
         return listEventNodes(options.json, stdout) ? 0 : 1;
-    warnAboutPluginParameters(options.plugins);
+    const std::vector<std::string> evdevParameters = evdevKeyboardParameters(options.plugins);
+    warnAboutPluginParameters(evdevParameters);
 
     VCoreApplication application(argc, argv);
     if (options.debug)
@@ -154,7 +159,7 @@ int main(int argc, char **argv)
 
     JsonView jsonView(stdout);
     HumanView humanView(stdout);
-    const bool hotplug = watchesForKeyboards(options.plugins);
+    const bool hotplug = watchesForKeyboards(evdevParameters);
     // Before the plugin is loaded, so that it hears every attach; it goes after the plugin.
     std::optional<AttachedKeyboards> attachedKeyboards;
     if (hotplug && !options.json) {
