@@ -91,10 +91,10 @@ class Converter {
 public:
     Converter(xkb_context *context, xkb_keymap *keymap) : m_context(context), m_keymap(keymap)
     {
-        m_shift = modifierMask("Shift");
-        m_lock = modifierMask("Lock");
-        m_numLock = modifierMask("Mod2");
-        m_levelThree = levelThreeMask();
+        m_shift = namedModifierMask(keymap, XKB_MOD_NAME_SHIFT);
+        m_lock = namedModifierMask(keymap, XKB_MOD_NAME_CAPS);
+        m_numLock = namedModifierMask(keymap, XKB_MOD_NAME_NUM);
+        m_levelThree = levelThreeMask(keymap);
     }
 
     ConvertedKeymap convert()
@@ -119,30 +119,6 @@ private:
         std::array<xkb_keysym_t, 4> plain{};     // Caps Lock off
         std::array<xkb_keysym_t, 4> withCaps{};  // Caps Lock on
     };
-
-    xkb_mod_mask_t modifierMask(const char *name) const
-    {
-        const xkb_mod_index_t index = xkb_keymap_mod_get_index(m_keymap, name);
-        return index == XKB_MOD_INVALID ? 0 : xkb_mod_mask_t(1) << index;
-    }
-
-    // The real modifier that ISO_Level3_Shift sets, found by pressing a key that has it.
-    xkb_mod_mask_t levelThreeMask()
-    {
-        for (uint16_t keycode = 1; keycode <= highestKeycode; ++keycode) {
-            const xkb_keysym_t *syms = nullptr;
-            if (xkb_keymap_key_get_syms_by_level(m_keymap, xkbKeycode(keycode), 0, 0, &syms) != 1 ||
-                syms[0] != XKB_KEY_ISO_Level3_Shift)
-                continue;
-            const XkbStatePtr scratch(xkb_state_new(m_keymap));
-            if (!scratch)
-                break;
-            xkb_state_update_key(scratch.get(), xkbKeycode(keycode), XKB_KEY_DOWN);
-            if (const xkb_mod_mask_t mask = xkb_state_serialize_mods(scratch.get(), XKB_STATE_MODS_DEPRESSED))
-                return mask;
-        }
-        return modifierMask("Mod5");
-    }
 
     Levels levelsOf(uint16_t keycode) const
     {

@@ -10,32 +10,6 @@ namespace {
 // XKB numbers keys 8 above the evdev key codes.
 constexpr xkb_keycode_t EvdevOffset = 8;
 
-xkb_mod_mask_t namedMask(xkb_keymap *keymap, const char *name)
-{
-    const xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap, name);
-    return index == XKB_MOD_INVALID ? 0 : xkb_mod_mask_t(1) << index;
-}
-
-// AltGr is whatever real modifier the layout's ISO_Level3_Shift key sets (the
-// pc symbols give every layout one, on <LVL3> at least).
-xkb_mod_mask_t levelThreeMask(xkb_keymap *keymap)
-{
-    const xkb_keycode_t last = xkb_keymap_max_keycode(keymap);
-    for (xkb_keycode_t key = xkb_keymap_min_keycode(keymap); key <= last; ++key) {
-        const xkb_keysym_t *syms = nullptr;
-        if (xkb_keymap_key_get_syms_by_level(keymap, key, 0, 0, &syms) != 1 || syms[0] != XKB_KEY_ISO_Level3_Shift)
-            continue;
-        xkb_state *state = xkb_state_new(keymap);
-        if (!state)
-            return 0;
-        xkb_state_update_key(state, key, XKB_KEY_DOWN);
-        const xkb_mod_mask_t mask = xkb_state_serialize_mods(state, XKB_STATE_MODS_DEPRESSED);
-        xkb_state_unref(state);
-        return mask;
-    }
-    return 0;
-}
-
 } // namespace
 
 std::unique_ptr<XkbLayout> XkbLayout::compile(const XkbLayoutNames &names)
@@ -53,12 +27,12 @@ std::unique_ptr<XkbLayout> XkbLayout::compile(const XkbLayoutNames &names)
         return nullptr;
     }
     xkb_keymap *keymap = layout->m_keymap.get();
-    layout->m_shift = namedMask(keymap, XKB_MOD_NAME_SHIFT);
+    layout->m_shift = namedModifierMask(keymap, XKB_MOD_NAME_SHIFT);
     layout->m_altGr = levelThreeMask(keymap);
-    layout->m_control = namedMask(keymap, XKB_MOD_NAME_CTRL);
-    layout->m_alt = namedMask(keymap, XKB_MOD_NAME_ALT);
-    layout->m_caps = namedMask(keymap, XKB_MOD_NAME_CAPS);
-    layout->m_num = namedMask(keymap, XKB_MOD_NAME_NUM);
+    layout->m_control = namedModifierMask(keymap, XKB_MOD_NAME_CTRL);
+    layout->m_alt = namedModifierMask(keymap, XKB_MOD_NAME_ALT);
+    layout->m_caps = namedModifierMask(keymap, XKB_MOD_NAME_CAPS);
+    layout->m_num = namedModifierMask(keymap, XKB_MOD_NAME_NUM);
 
     // Dead keys compose as in a UTF-8 locale; C.UTF-8 where en_US.UTF-8 has no table.
     layout->m_compose = newLocaleComposeTable(layout->m_context.get());

@@ -25,6 +25,29 @@ XkbKeymapPtr compileSystemKeymap(xkb_context *context, const XkbLayoutNames &nam
     return keymap;
 }
 
+xkb_mod_mask_t namedModifierMask(xkb_keymap *keymap, const char *name)
+{
+    const xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap, name);
+    return index == XKB_MOD_INVALID ? 0 : xkb_mod_mask_t(1) << index;
+}
+
+xkb_mod_mask_t levelThreeMask(xkb_keymap *keymap)
+{
+    // XKB key codes are evdev key codes plus 8, up to 255.
+    for (xkb_keycode_t key = 1 + 8; key <= 255; ++key) {
+        const xkb_keysym_t *syms = nullptr;
+        if (xkb_keymap_key_get_syms_by_level(keymap, key, 0, 0, &syms) != 1 || syms[0] != XKB_KEY_ISO_Level3_Shift)
+            continue;
+        const XkbStatePtr scratch(xkb_state_new(keymap));
+        if (!scratch)
+            break;
+        xkb_state_update_key(scratch.get(), key, XKB_KEY_DOWN);
+        if (const xkb_mod_mask_t mask = xkb_state_serialize_mods(scratch.get(), XKB_STATE_MODS_DEPRESSED))
+            return mask;
+    }
+    return namedModifierMask(keymap, "Mod5");
+}
+
 XkbComposeTablePtr newLocaleComposeTable(xkb_context *context)
 {
     for (const char *locale : {"en_US.UTF-8", "C.UTF-8"}) {
