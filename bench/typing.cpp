@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "allocation_counter.h"
 #include "us_layout.h"
 #include "vkeytranslator.h"
 
@@ -151,6 +152,23 @@ void reportPerEvent(benchmark::State &state, size_t events)
     state.counters["events_per_pass"] = double(events);
 }
 
+void translateWithVesk(benchmark::State &state, VKeyTranslator &translator)
+{
+    const std::vector<KeyRecord> &records = typingRecords();
+    CountingReceiver receiver;
+    VFrameworkQueue::addReceiver(&receiver);
+    translatePassVesk(translator, records);  // the queue grows to its steady size here
+
+    const AllocationCounter allocations;
+    for (auto _ : state)
+        translatePassVesk(translator, records);
+    const uint64_t allocated = allocations.count();
+
+    VFrameworkQueue::removeReceiver(&receiver);
+    reportPerEvent(state, records.size());
+    state.counters["allocs_per_event"] = double(allocated) / (double(state.iterations()) * double(records.size()));
+    benchmark::DoNotOptimize(receiver.textUnits);
+}
 
 void translateWithXkbLayout(benchmark::State &state, const char *layout)
 {

@@ -46,6 +46,11 @@ public:
 // every 64 events. Not inlined: callgrind counts it by name.
 void translatePassVesk(VKeyTranslator &translator, const std::vector<KeyRecord> &records);
 
+// Ours: the stream through translator (its tables set by the caller), one
+// translatePassVesk() per iteration after a pass that grows the queue to its
+// steady size; reports per event and heap allocations per event.
+void translateWithVesk(benchmark::State &state, VKeyTranslator &translator);
+
 // What libxkbcommon's client does with one key record (value 1 press, 0
 // release, 2 auto-repeat): the keysym, the UTF-8 text, the state update and
 // the modifiers; returns their sum, for the caller to keep.
