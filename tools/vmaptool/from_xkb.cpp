@@ -38,21 +38,6 @@ uint16_t bmpCharacter(uint32_t codePoint)
     return uint16_t(codePoint);
 }
 
-std::vector<uint32_t> decodeUtf8(const std::string &text)
-{
-    std::vector<uint32_t> codePoints;
-    for (size_t i = 0; i < text.size();) {
-        const auto byte = uint8_t(text[i]);
-        const int length = byte < 0x80 ? 1 : byte < 0xe0 ? 2 : byte < 0xf0 ? 3 : 4;
-        uint32_t codePoint = length == 1 ? byte : byte & (0x3f >> (length - 1));
-        for (int k = 1; k < length && i + size_t(k) < text.size(); ++k)
-            codePoint = (codePoint << 6) | (uint8_t(text[i + size_t(k)]) & 0x3f);
-        codePoints.push_back(codePoint);
-        i += size_t(length);
-    }
-    return codePoints;
-}
-
 std::string keyName(uint16_t keycode)
 {
     const std::string_view name = linuxKeyName(keycode);
@@ -443,9 +428,8 @@ private:
             *pending = status == XKB_COMPOSE_COMPOSING;
         if (status != XKB_COMPOSE_COMPOSED)
             return {};
-        char text[64];
-        xkb_compose_state_get_utf8(state, text, sizeof text);
-        std::vector<uint32_t> codePoints = decodeUtf8(text);
+        const std::u32string text = composedText(state);
+        std::vector<uint32_t> codePoints(text.begin(), text.end());
         if (codePoints.empty()) {
             const uint32_t codePoint = xkb_keysym_to_utf32(xkb_compose_state_get_one_sym(state));
             if (codePoint)

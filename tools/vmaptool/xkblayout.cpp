@@ -109,22 +109,10 @@ XkbComposeResult XkbLayout::compose(const std::vector<xkb_keysym_t> &keysyms) co
     for (const xkb_keysym_t keysym : keysyms)
         xkb_compose_state_feed(state.get(), keysym);
     switch (xkb_compose_state_get_status(state.get())) {
-    case XKB_COMPOSE_COMPOSED: {
+    case XKB_COMPOSE_COMPOSED:
         result.status = XkbComposeResult::Status::Composed;
-        char utf8[64];
-        xkb_compose_state_get_utf8(state.get(), utf8, sizeof utf8);
-        // Decoded here: the composed text may hold several code points.
-        for (const unsigned char *p = reinterpret_cast<const unsigned char *>(utf8); *p;) {
-            uint32_t c = *p;
-            int extra = c >= 0xf0 ? 3 : c >= 0xe0 ? 2 : c >= 0xc0 ? 1 : 0;
-            c &= extra == 3 ? 0x07 : extra == 2 ? 0x0f : extra == 1 ? 0x1f : 0x7f;
-            ++p;
-            for (; extra > 0 && (*p & 0xc0) == 0x80; --extra, ++p)
-                c = (c << 6) | (*p & 0x3f);
-            result.characters += char32_t(c);
-        }
+        result.characters = composedText(state.get());
         break;
-    }
     case XKB_COMPOSE_COMPOSING:
         result.status = XkbComposeResult::Status::Composing;
         break;

@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "vstring.h"
+
 XkbContextPtr newSystemXkbContext()
 {
     const auto flags = xkb_context_flags(XKB_CONTEXT_NO_ENVIRONMENT_NAMES | XKB_CONTEXT_NO_DEFAULT_INCLUDES);
@@ -46,6 +48,20 @@ xkb_mod_mask_t levelThreeMask(xkb_keymap *keymap)
             return mask;
     }
     return namedModifierMask(keymap, "Mod5");
+}
+
+std::u32string composedText(xkb_compose_state *state)
+{
+    char utf8[64];
+    xkb_compose_state_get_utf8(state, utf8, sizeof utf8);
+    const VString text = VString::fromUtf8(utf8);
+    std::u32string codePoints;
+    for (size_t i = 0; i < text.size();) {
+        const char32_t codePoint = text.codePointAt(i);
+        codePoints += codePoint;
+        i += codePoint > 0xffff ? 2 : 1;  // a surrogate pair
+    }
+    return codePoints;
 }
 
 XkbComposeTablePtr newLocaleComposeTable(xkb_context *context)

@@ -46,6 +46,9 @@ xkb_mod_mask_t namedModifierMask(xkb_keymap *keymap, const char *name);
 // converter and compare must agree on it.
 xkb_mod_mask_t levelThreeMask(xkb_keymap *keymap);
 
+// The code points of the text that a composed sequence gives (empty for none).
+std::u32string composedText(xkb_compose_state *state);
+
 // The compose table of en_US.UTF-8, else of C.UTF-8; null when neither has one
 // (the caller says what that means for it).
 XkbComposeTablePtr newLocaleComposeTable(xkb_context *context);
