@@ -463,15 +463,15 @@ private:
         return character;
     }
 
+    // Made on first use and kept; a locale without a table is looked for once.
     xkb_compose_state *composeState()
     {
-        if (m_composeState)
+        if (m_composeLoaded)
             return m_composeState.get();
+        m_composeLoaded = true;
         m_composeTable = newLocaleComposeTable(m_context);
         if (!m_composeTable) {
-            if (!m_composeWarned)
-                std::cerr << "vmaptool: no compose table for en_US.UTF-8 or C.UTF-8: dead keys compose nothing\n";
-            m_composeWarned = true;
+            std::cerr << "vmaptool: no compose table for en_US.UTF-8 or C.UTF-8: dead keys compose nothing\n";
             return nullptr;
         }
         m_composeState.reset(xkb_compose_state_new(m_composeTable.get(), XKB_COMPOSE_STATE_NO_FLAGS));
@@ -578,7 +578,7 @@ private:
     bool m_hasComposeKey = false;
     XkbComposeTablePtr m_composeTable;
     XkbComposeStatePtr m_composeState;
-    bool m_composeWarned = false;
+    bool m_composeLoaded = false;
     Limits m_limits;
 };
 
