@@ -115,25 +115,13 @@ void benchInstallXkb(benchmark::State &state, bool withCompose)
 
 void benchTranslateVeskDe(benchmark::State &state)
 {
-    const std::vector<KeyRecord> &records = typingRecords();
-    CountingReceiver receiver;
-    VFrameworkQueue::addReceiver(&receiver);
     VKeyTranslator translator;
     std::optional<VKeymapFileContents> installed;
     if (!installKeymapVesk(translator, installed)) {
         state.SkipWithError("no de.vmap in the keymap directory: build the keymaps (vesk_keymaps)");
-    } else {
-        translatePassVesk(translator, records);  // the queue grows to its steady size here
-        const AllocationCounter allocations;
-        for (auto _ : state)
-            translatePassVesk(translator, records);
-        const uint64_t allocated = allocations.count();
-        reportPerEvent(state, records.size());
-        state.counters["allocs_per_event"] =
-            double(allocated) / (double(state.iterations()) * double(records.size()));
+        return;
     }
-    VFrameworkQueue::removeReceiver(&receiver);
-    benchmark::DoNotOptimize(receiver.textUnits);
+    translateWithVesk(state, translator);
 }
 
 void benchTranslateXkbDe(benchmark::State &state)

@@ -304,42 +304,24 @@ void pipelineEpollFloor(benchmark::State &state)
 
 // What a libxkbcommon client does with each key record it reads.
 struct XkbcommonReader {
-    XkbcommonReader()
-    {
-        context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-        const xkb_rule_names names = {"evdev", "pc105", "us", "", ""};
-        keymap = context ? xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
-        state = keymap ? xkb_state_new(keymap) : nullptr;
-    }
-    ~XkbcommonReader()
-    {
-        xkb_state_unref(state);
-        xkb_keymap_unref(keymap);
-        xkb_context_unref(context);
-    }
-    XkbcommonReader(const XkbcommonReader &) = delete;
-    XkbcommonReader &operator=(const XkbcommonReader &) = delete;
-
     void consume(const uint8_t *bytes, size_t size)
     {
         for (size_t at = 0; at + sizeof(input_event) <= size; at += sizeof(input_event)) {
             input_event event;
             std::memcpy(&event, bytes + at, sizeof event);
             if (event.type == EV_KEY)
-                sink += xkbKeyEvent(state, event.code, event.value);
+                sink += xkbKeyEvent(xkb.state, event.code, event.value);
         }
     }
 
-    xkb_context *context = nullptr;
-    xkb_keymap *keymap = nullptr;
-    xkb_state *state = nullptr;
+    const XkbClient xkb{"us"};
     uint64_t sink = 0;
 };
 
 void pipelinePeerXkbcommon(benchmark::State &state)
 {
     XkbcommonReader reader;
-    if (!reader.state) {
+    if (!reader.xkb.state) {
         state.SkipWithError("could not compile the us keymap with libxkbcommon");
         return;
     }

@@ -18,9 +18,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "allocation_counter.h"
 #include "typing.h"
-#include "vframeworkqueue.h"
 #include "vkeymap.h"
 #include "vkeytranslator.h"
 #include "vnamespace.h"
@@ -51,24 +49,11 @@ const std::vector<VKeymap::KeymapEntry> &crowdedKeymap()
 
 void translateVesk(benchmark::State &state, bool crowded)
 {
-    const std::vector<KeyRecord> &records = typingRecords();
-    CountingReceiver receiver;
-    VFrameworkQueue::addReceiver(&receiver);
     VKeyTranslator translator;
     if (crowded)
         translator.setTables(crowdedKeymap().data(), int32_t(crowdedKeymap().size()), VKeymap::builtinComposeTable,
                              VKeymap::BuiltinComposeTableSize);
-    translatePassVesk(translator, records);  // the queue grows to its steady size here
-
-    const AllocationCounter allocations;
-    for (auto _ : state)
-        translatePassVesk(translator, records);
-    const uint64_t allocated = allocations.count();
-
-    VFrameworkQueue::removeReceiver(&receiver);
-    reportPerEvent(state, records.size());
-    state.counters["allocs_per_event"] = double(allocated) / (double(state.iterations()) * double(records.size()));
-    benchmark::DoNotOptimize(receiver.textUnits);
+    translateWithVesk(state, translator);
 }
 
 void translateXkbcommon(benchmark::State &state)

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "allocation_counter.h"
 #include "us_layout.h"
 #include "vkeytranslator.h"
 
@@ -151,23 +152,49 @@ void reportPerEvent(benchmark::State &state, size_t events)
     state.counters["events_per_pass"] = double(events);
 }
 
+void translateWithVesk(benchmark::State &state, VKeyTranslator &translator)
+{
+    const std::vector<KeyRecord> &records = typingRecords();
+    CountingReceiver receiver;
+    VFrameworkQueue::addReceiver(&receiver);
+    translatePassVesk(translator, records);  // the queue grows to its steady size here
+
+    const AllocationCounter allocations;
+    for (auto _ : state)
+        translatePassVesk(translator, records);
+    const uint64_t allocated = allocations.count();
+
+    VFrameworkQueue::removeReceiver(&receiver);
+    reportPerEvent(state, records.size());
+    state.counters["allocs_per_event"] = double(allocated) / (double(state.iterations()) * double(records.size()));
+    benchmark::DoNotOptimize(receiver.textUnits);
+}
+
+XkbClient::XkbClient(const char *layout)
+{
+    context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    const xkb_rule_names names = {"evdev", "pc105", layout, "", ""};
+    keymap = context ? xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
+    state = keymap ? xkb_state_new(keymap) : nullptr;
+}
+
+XkbClient::~XkbClient()
+{
+    xkb_state_unref(state);
+    xkb_keymap_unref(keymap);
+    xkb_context_unref(context);
+}
 
 void translateWithXkbLayout(benchmark::State &state, const char *layout)
 {
     const std::vector<KeyRecord> &records = typingRecords();
-    xkb_context *context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    const xkb_rule_names names = {"evdev", "pc105", layout, "", ""};
-    xkb_keymap *keymap = context ? xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
-    xkb_state *xkbState = keymap ? xkb_state_new(keymap) : nullptr;
-    if (!xkbState) {
+    const XkbClient xkb(layout);
+    if (!xkb.state) {
         state.SkipWithError("could not compile the layout with libxkbcommon");
-    } else {
-        translatePassXkb(xkbState, records);
-        for (auto _ : state)
-            benchmark::DoNotOptimize(translatePassXkb(xkbState, records));
-        reportPerEvent(state, records.size());
+        return;
     }
-    xkb_state_unref(xkbState);
-    xkb_keymap_unref(keymap);
-    xkb_context_unref(context);
+    translatePassXkb(xkb.state, records);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(translatePassXkb(xkb.state, records));
+    reportPerEvent(state, records.size());
 }

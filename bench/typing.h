@@ -1,7 +1,7 @@
 #pragma once
 // What the translation benchmarks share: the stream of typing, a receiver
-// that counts what reaches the framework, and one pass of the stream through
-// our translation and through libxkbcommon.
+// that counts what reaches the framework, libxkbcommon's set-up, and one pass
+// of the stream through our translation and through libxkbcommon.
 //
 // The stream is built from sentences typed on a US keyboard: Shift around
 // capitals and shifted punctuation, digits, Enter, typos fixed with Backspace,
@@ -45,6 +45,24 @@ public:
 // One pass of records through translateKey(), the framework's queue flushed
 // every 64 events. Not inlined: callgrind counts it by name.
 void translatePassVesk(VKeyTranslator &translator, const std::vector<KeyRecord> &records);
+
+// Ours: the stream through translator (its tables set by the caller), one
+// translatePassVesk() per iteration after a pass that grows the queue to its
+// steady size; reports per event and heap allocations per event.
+void translateWithVesk(benchmark::State &state, VKeyTranslator &translator);
+
+// A libxkbcommon client's set-up: the layout (rules evdev, model pc105)
+// compiled, with a state; state is null when the layout does not compile.
+struct XkbClient {
+    explicit XkbClient(const char *layout);
+    ~XkbClient();
+    XkbClient(const XkbClient &) = delete;
+    XkbClient &operator=(const XkbClient &) = delete;
+
+    xkb_context *context = nullptr;
+    xkb_keymap *keymap = nullptr;
+    xkb_state *state = nullptr;
+};
 
 // What libxkbcommon's client does with one key record (value 1 press, 0
 // release, 2 auto-repeat): the keysym, the UTF-8 text, the state update and

@@ -436,9 +436,7 @@ void printDifferences(std::ostream &out, const std::vector<KeymapDifference> &di
          : heading.group == Group::Addition ? additions
          : heading.group == Group::LeftOut  ? leftOut
                                             : failures) += count;
-        const bool isFailure = heading.group != Group::Limit && heading.group != Group::Addition &&
-                               heading.group != Group::LeftOut;
-        if (count == 0 || (shown == Shown::Failures && !isFailure))
+        if (count == 0 || (shown == Shown::Failures && !KeymapDifference::isFailure(heading.group)))
             continue;
         out << heading.heading << " (" << count << "):\n";
         if (heading.group == Group::LeftOut) {

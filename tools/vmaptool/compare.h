@@ -35,7 +35,11 @@ struct KeymapDifference {
     std::string layout;  // what the layout gives
     std::string reason;  // for limits and additions: why it is not a failure
 
-    bool isFailure() const { return group != Group::Limit && group != Group::Addition && group != Group::LeftOut; }
+    static bool isFailure(Group group)
+    {
+        return group != Group::Limit && group != Group::Addition && group != Group::LeftOut;
+    }
+    bool isFailure() const { return isFailure(group); }
 };
 
 struct KeymapTablesView {

@@ -38,21 +38,6 @@ uint16_t bmpCharacter(uint32_t codePoint)
     return uint16_t(codePoint);
 }
 
-std::vector<uint32_t> decodeUtf8(const std::string &text)
-{
-    std::vector<uint32_t> codePoints;
-    for (size_t i = 0; i < text.size();) {
-        const auto byte = uint8_t(text[i]);
-        const int length = byte < 0x80 ? 1 : byte < 0xe0 ? 2 : byte < 0xf0 ? 3 : 4;
-        uint32_t codePoint = length == 1 ? byte : byte & (0x3f >> (length - 1));
-        for (int k = 1; k < length && i + size_t(k) < text.size(); ++k)
-            codePoint = (codePoint << 6) | (uint8_t(text[i + size_t(k)]) & 0x3f);
-        codePoints.push_back(codePoint);
-        i += size_t(length);
-    }
-    return codePoints;
-}
-
 std::string keyName(uint16_t keycode)
 {
     const std::string_view name = linuxKeyName(keycode);
@@ -91,10 +76,10 @@ class Converter {
 public:
     Converter(xkb_context *context, xkb_keymap *keymap) : m_context(context), m_keymap(keymap)
     {
-        m_shift = modifierMask("Shift");
-        m_lock = modifierMask("Lock");
-        m_numLock = modifierMask("Mod2");
-        m_levelThree = levelThreeMask();
+        m_shift = namedModifierMask(keymap, XKB_MOD_NAME_SHIFT);
+        m_lock = namedModifierMask(keymap, XKB_MOD_NAME_CAPS);
+        m_numLock = namedModifierMask(keymap, XKB_MOD_NAME_NUM);
+        m_levelThree = levelThreeMask(keymap);
     }
 
     ConvertedKeymap convert()
@@ -119,30 +104,6 @@ private:
         std::array<xkb_keysym_t, 4> plain{};     // Caps Lock off
         std::array<xkb_keysym_t, 4> withCaps{};  // Caps Lock on
     };
-
-    xkb_mod_mask_t modifierMask(const char *name) const
-    {
-        const xkb_mod_index_t index = xkb_keymap_mod_get_index(m_keymap, name);
-        return index == XKB_MOD_INVALID ? 0 : xkb_mod_mask_t(1) << index;
-    }
-
-    // The real modifier that ISO_Level3_Shift sets, found by pressing a key that has it.
-    xkb_mod_mask_t levelThreeMask()
-    {
-        for (uint16_t keycode = 1; keycode <= highestKeycode; ++keycode) {
-            const xkb_keysym_t *syms = nullptr;
-            if (xkb_keymap_key_get_syms_by_level(m_keymap, xkbKeycode(keycode), 0, 0, &syms) != 1 ||
-                syms[0] != XKB_KEY_ISO_Level3_Shift)
-                continue;
-            const XkbStatePtr scratch(xkb_state_new(m_keymap));
-            if (!scratch)
-                break;
-            xkb_state_update_key(scratch.get(), xkbKeycode(keycode), XKB_KEY_DOWN);
-            if (const xkb_mod_mask_t mask = xkb_state_serialize_mods(scratch.get(), XKB_STATE_MODS_DEPRESSED))
-                return mask;
-        }
-        return modifierMask("Mod5");
-    }
 
     Levels levelsOf(uint16_t keycode) const
     {
@@ -467,9 +428,8 @@ private:
             *pending = status == XKB_COMPOSE_COMPOSING;
         if (status != XKB_COMPOSE_COMPOSED)
             return {};
-        char text[64];
-        xkb_compose_state_get_utf8(state, text, sizeof text);
-        std::vector<uint32_t> codePoints = decodeUtf8(text);
+        const std::u32string text = composedText(state);
+        std::vector<uint32_t> codePoints(text.begin(), text.end());
         if (codePoints.empty()) {
             const uint32_t codePoint = xkb_keysym_to_utf32(xkb_compose_state_get_one_sym(state));
             if (codePoint)
@@ -503,15 +463,15 @@ private:
         return character;
     }
 
+    // Made on first use and kept; a locale without a table is looked for once.
     xkb_compose_state *composeState()
     {
-        if (m_composeState)
+        if (m_composeLoaded)
             return m_composeState.get();
+        m_composeLoaded = true;
         m_composeTable = newLocaleComposeTable(m_context);
         if (!m_composeTable) {
-            if (!m_composeWarned)
-                std::cerr << "vmaptool: no compose table for en_US.UTF-8 or C.UTF-8: dead keys compose nothing\n";
-            m_composeWarned = true;
+            std::cerr << "vmaptool: no compose table for en_US.UTF-8 or C.UTF-8: dead keys compose nothing\n";
             return nullptr;
         }
         m_composeState.reset(xkb_compose_state_new(m_composeTable.get(), XKB_COMPOSE_STATE_NO_FLAGS));
@@ -618,7 +578,7 @@ private:
     bool m_hasComposeKey = false;
     XkbComposeTablePtr m_composeTable;
     XkbComposeStatePtr m_composeState;
-    bool m_composeWarned = false;
+    bool m_composeLoaded = false;
     Limits m_limits;
 };
 

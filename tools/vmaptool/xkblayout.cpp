@@ -10,32 +10,6 @@ namespace {
 // XKB numbers keys 8 above the evdev key codes.
 constexpr xkb_keycode_t EvdevOffset = 8;
 
-xkb_mod_mask_t namedMask(xkb_keymap *keymap, const char *name)
-{
-    const xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap, name);
-    return index == XKB_MOD_INVALID ? 0 : xkb_mod_mask_t(1) << index;
-}
-
-// AltGr is whatever real modifier the layout's ISO_Level3_Shift key sets (the
-// pc symbols give every layout one, on <LVL3> at least).
-xkb_mod_mask_t levelThreeMask(xkb_keymap *keymap)
-{
-    const xkb_keycode_t last = xkb_keymap_max_keycode(keymap);
-    for (xkb_keycode_t key = xkb_keymap_min_keycode(keymap); key <= last; ++key) {
-        const xkb_keysym_t *syms = nullptr;
-        if (xkb_keymap_key_get_syms_by_level(keymap, key, 0, 0, &syms) != 1 || syms[0] != XKB_KEY_ISO_Level3_Shift)
-            continue;
-        xkb_state *state = xkb_state_new(keymap);
-        if (!state)
-            return 0;
-        xkb_state_update_key(state, key, XKB_KEY_DOWN);
-        const xkb_mod_mask_t mask = xkb_state_serialize_mods(state, XKB_STATE_MODS_DEPRESSED);
-        xkb_state_unref(state);
-        return mask;
-    }
-    return 0;
-}
-
 } // namespace
 
 std::unique_ptr<XkbLayout> XkbLayout::compile(const XkbLayoutNames &names)
@@ -53,12 +27,12 @@ std::unique_ptr<XkbLayout> XkbLayout::compile(const XkbLayoutNames &names)
         return nullptr;
     }
     xkb_keymap *keymap = layout->m_keymap.get();
-    layout->m_shift = namedMask(keymap, XKB_MOD_NAME_SHIFT);
+    layout->m_shift = namedModifierMask(keymap, XKB_MOD_NAME_SHIFT);
     layout->m_altGr = levelThreeMask(keymap);
-    layout->m_control = namedMask(keymap, XKB_MOD_NAME_CTRL);
-    layout->m_alt = namedMask(keymap, XKB_MOD_NAME_ALT);
-    layout->m_caps = namedMask(keymap, XKB_MOD_NAME_CAPS);
-    layout->m_num = namedMask(keymap, XKB_MOD_NAME_NUM);
+    layout->m_control = namedModifierMask(keymap, XKB_MOD_NAME_CTRL);
+    layout->m_alt = namedModifierMask(keymap, XKB_MOD_NAME_ALT);
+    layout->m_caps = namedModifierMask(keymap, XKB_MOD_NAME_CAPS);
+    layout->m_num = namedModifierMask(keymap, XKB_MOD_NAME_NUM);
 
     // Dead keys compose as in a UTF-8 locale; C.UTF-8 where en_US.UTF-8 has no table.
     layout->m_compose = newLocaleComposeTable(layout->m_context.get());
@@ -135,22 +109,10 @@ XkbComposeResult XkbLayout::compose(const std::vector<xkb_keysym_t> &keysyms) co
     for (const xkb_keysym_t keysym : keysyms)
         xkb_compose_state_feed(state.get(), keysym);
     switch (xkb_compose_state_get_status(state.get())) {
-    case XKB_COMPOSE_COMPOSED: {
+    case XKB_COMPOSE_COMPOSED:
         result.status = XkbComposeResult::Status::Composed;
-        char utf8[64];
-        xkb_compose_state_get_utf8(state.get(), utf8, sizeof utf8);
-        // Decoded here: the composed text may hold several code points.
-        for (const unsigned char *p = reinterpret_cast<const unsigned char *>(utf8); *p;) {
-            uint32_t c = *p;
-            int extra = c >= 0xf0 ? 3 : c >= 0xe0 ? 2 : c >= 0xc0 ? 1 : 0;
-            c &= extra == 3 ? 0x07 : extra == 2 ? 0x0f : extra == 1 ? 0x1f : 0x7f;
-            ++p;
-            for (; extra > 0 && (*p & 0xc0) == 0x80; --extra, ++p)
-                c = (c << 6) | (*p & 0x3f);
-            result.characters += char32_t(c);
-        }
+        result.characters = composedText(state.get());
         break;
-    }
     case XKB_COMPOSE_COMPOSING:
         result.status = XkbComposeResult::Status::Composing;
         break;

@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "vstring.h"
+
 XkbContextPtr newSystemXkbContext()
 {
     const auto flags = xkb_context_flags(XKB_CONTEXT_NO_ENVIRONMENT_NAMES | XKB_CONTEXT_NO_DEFAULT_INCLUDES);
@@ -23,6 +25,43 @@ XkbKeymapPtr compileSystemKeymap(xkb_context *context, const XkbLayoutNames &nam
                   << names.variant << "' options '" << names.options << "' (model " << names.model << ", rules "
                   << names.rules << ")\n";
     return keymap;
+}
+
+xkb_mod_mask_t namedModifierMask(xkb_keymap *keymap, const char *name)
+{
+    const xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap, name);
+    return index == XKB_MOD_INVALID ? 0 : xkb_mod_mask_t(1) << index;
+}
+
+xkb_mod_mask_t levelThreeMask(xkb_keymap *keymap)
+{
+    // XKB key codes are evdev key codes plus 8, up to 255.
+    for (xkb_keycode_t key = 1 + 8; key <= 255; ++key) {
+        const xkb_keysym_t *syms = nullptr;
+        if (xkb_keymap_key_get_syms_by_level(keymap, key, 0, 0, &syms) != 1 || syms[0] != XKB_KEY_ISO_Level3_Shift)
+            continue;
+        const XkbStatePtr scratch(xkb_state_new(keymap));
+        if (!scratch)
+            break;
+        xkb_state_update_key(scratch.get(), key, XKB_KEY_DOWN);
+        if (const xkb_mod_mask_t mask = xkb_state_serialize_mods(scratch.get(), XKB_STATE_MODS_DEPRESSED))
+            return mask;
+    }
+    return namedModifierMask(keymap, "Mod5");
+}
+
+std::u32string composedText(xkb_compose_state *state)
+{
+    char utf8[64];
+    xkb_compose_state_get_utf8(state, utf8, sizeof utf8);
+    const VString text = VString::fromUtf8(utf8);
+    std::u32string codePoints;
+    for (size_t i = 0; i < text.size();) {
+        const char32_t codePoint = text.codePointAt(i);
+        codePoints += codePoint;
+        i += codePoint > 0xffff ? 2 : 1;  // a surrogate pair
+    }
+    return codePoints;
 }
 
 XkbComposeTablePtr newLocaleComposeTable(xkb_context *context)

@@ -37,6 +37,18 @@ XkbContextPtr newSystemXkbContext();
 // environment); null, after saying why on stderr, when it does not compile.
 XkbKeymapPtr compileSystemKeymap(xkb_context *context, const XkbLayoutNames &names);
 
+// The mask of the modifier with this name (XKB_MOD_NAME_SHIFT…); 0 where the keymap has none.
+xkb_mod_mask_t namedModifierMask(xkb_keymap *keymap, const char *name);
+
+// AltGr: the real modifier that the layout's ISO_Level3_Shift key sets, found
+// by pressing the first key of evdev codes 1 to 247 that sets one (the pc
+// symbols give every layout one, on <LVL3> at least); Mod5 otherwise. The
+// converter and compare must agree on it.
+xkb_mod_mask_t levelThreeMask(xkb_keymap *keymap);
+
+// The code points of the text that a composed sequence gives (empty for none).
+std::u32string composedText(xkb_compose_state *state);
+
 // The compose table of en_US.UTF-8, else of C.UTF-8; null when neither has one
 // (the caller says what that means for it).
 XkbComposeTablePtr newLocaleComposeTable(xkb_context *context);
