@@ -36,28 +36,6 @@ std::string hex(uint32_t value, int digits)
     return text;
 }
 
-// The names of the set bits joined by '+', bits without a name as one hex number after them.
-std::string bitNames(uint8_t value, std::span<const BitName> names)
-{
-    if (value == 0)
-        return VKeymapText::None;
-    std::string text;
-    uint8_t unnamed = value;
-    for (const BitName &n : names) {
-        if (!(value & n.bit))
-            continue;
-        if (!text.empty())
-            text += '+';
-        text += n.name;
-        unnamed &= ~n.bit;
-    }
-    if (unnamed) {
-        if (!text.empty())
-            text += '+';
-        text += hex(unnamed, 2);
-    }
-    return text;
-}
 
 // A character that can stand as itself in a comment: no control character, no surrogate.
 bool isPrintable(uint16_t unit)
@@ -69,13 +47,6 @@ bool isPrintable(uint16_t unit)
 std::string shown(uint16_t unit)
 {
     return isPrintable(unit) ? VString::fromChar(char16_t(unit)).toUtf8() : characterField(unit);
-}
-
-// The field for a key code: its Linux name where it has one.
-std::string keyCodeField(uint16_t keycode)
-{
-    const std::string_view name = linuxKeyName(keycode);
-    return name.empty() ? std::to_string(keycode) : std::string(name);
 }
 
 // Text padded with blanks to width characters (not bytes: a quoted 'é' takes three columns).
@@ -110,7 +81,7 @@ std::string specialMeaning(const VKeymap::KeymapEntry &entry)
 
 std::string keymapLine(const VKeymap::KeymapEntry &entry)
 {
-    std::string line = "key " + padded(keyCodeField(entry.keycode), 14) + ' '
+    std::string line = "key " + padded(linuxKeyNameOrCode(entry.keycode), 14) + ' '
                      + padded(characterField(entry.unicode), 6) + ' ' + hex(entry.key, 8) + ' '
                      + padded(bitNames(entry.modifiers, ModifierNames), 23) + ' '
                      + padded(bitNames(entry.flags, FlagNames), 15) + ' ' + hex(entry.special, 4);
@@ -141,6 +112,33 @@ std::string composeLine(const VKeymap::ComposeEntry &entry)
 }
 
 } // namespace
+
+namespace VKeymapText {
+
+// The names of the set bits joined by '+', bits without a name as one hex number after them.
+std::string bitNames(uint8_t value, std::span<const BitName> names)
+{
+    if (value == 0)
+        return VKeymapText::None;
+    std::string text;
+    uint8_t unnamed = value;
+    for (const BitName &n : names) {
+        if (!(value & n.bit))
+            continue;
+        if (!text.empty())
+            text += '+';
+        text += n.name;
+        unnamed &= ~n.bit;
+    }
+    if (unnamed) {
+        if (!text.empty())
+            text += '+';
+        text += hex(unnamed, 2);
+    }
+    return text;
+}
+
+} // namespace VKeymapText
 
 std::string formatKeymapText(std::span<const VKeymap::KeymapEntry> keymap,
                              std::span<const VKeymap::ComposeEntry> composeTable)

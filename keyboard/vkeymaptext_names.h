@@ -3,6 +3,8 @@
 // the order they are written; shared by the writer and the reader of the text.
 
 #include <cstdint>
+#include <span>
+#include <string>
 
 #include "vkeymap.h"
 
@@ -33,5 +35,9 @@ inline constexpr BitName FlagNames[] = {
 
 // The word for no bits and for no character.
 inline constexpr const char *None = "none";
+
+// The names of the set bits joined by '+' ("Shift+AltGr"), bits without a
+// name as one hex number after them; None for no bits.
+std::string bitNames(uint8_t value, std::span<const BitName> names);
 
 } // namespace VKeymapText

@@ -51,3 +51,9 @@ std::string_view linuxKeyName(uint16_t code)
             return row.name;
     return {};
 }
+
+std::string linuxKeyNameOrCode(uint16_t code)
+{
+    const std::string_view name = linuxKeyName(code);
+    return name.empty() ? std::to_string(code) : std::string(name);
+}

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // The code of a KEY_ or BTN_ name, aliases included; none for an unknown name.
@@ -14,3 +15,6 @@ std::optional<uint16_t> linuxKeyCode(std::string_view name);
 // The name shown for a code (the header's first plain name for it); empty when
 // the code has none.
 std::string_view linuxKeyName(uint16_t code);
+
+// The name where the code has one, else the code's number ("KEY_A", "767").
+std::string linuxKeyNameOrCode(uint16_t code);

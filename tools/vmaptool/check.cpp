@@ -17,15 +17,8 @@ namespace {
 // Records are numbered from 1, as a dump lists them.
 std::string recordName(size_t index, const KeymapEntry &record)
 {
-    const std::string_view name = linuxKeyName(record.keycode);
-    std::string text = "record " + std::to_string(index + 1) + " ("
-                     + (name.empty() ? std::to_string(record.keycode) : std::string(name));
-    std::string modifiers;
-    for (const VKeymapText::BitName &bit : VKeymapText::ModifierNames) {
-        if (record.modifiers & bit.bit)
-            modifiers += (modifiers.empty() ? "" : "+") + std::string(bit.name);
-    }
-    return text + " " + (modifiers.empty() ? VKeymapText::None : modifiers) + ")";
+    return "record " + std::to_string(index + 1) + " (" + linuxKeyNameOrCode(record.keycode) + " "
+         + VKeymapText::bitNames(record.modifiers, VKeymapText::ModifierNames) + ")";
 }
 
 void findUnreachable(std::span<const KeymapEntry> keymap, std::vector<std::string> &problems)

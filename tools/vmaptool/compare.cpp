@@ -144,20 +144,10 @@ std::string keyText(uint32_t key)
     return buffer;
 }
 
-std::string keyName(uint16_t keycode)
-{
-    const std::string_view name = linuxKeyName(keycode);
-    return name.empty() ? std::to_string(keycode) : std::string(name);
-}
-
 std::string combination(uint16_t keycode, uint8_t bits, bool capsLock)
 {
-    std::string text = keyName(keycode);
-    std::string modifiers;
-    for (const VKeymapText::BitName &name : VKeymapText::ModifierNames) {
-        if (bits & name.bit)
-            modifiers += (modifiers.empty() ? "" : "+") + std::string(name.name);
-    }
+    std::string text = linuxKeyNameOrCode(keycode);
+    std::string modifiers = bits ? VKeymapText::bitNames(bits, VKeymapText::ModifierNames) : std::string();
     if (capsLock)
         modifiers += (modifiers.empty() ? "" : "+") + std::string("Caps Lock");
     return modifiers.empty() ? text : text + " " + modifiers;
@@ -199,11 +189,11 @@ private:
         if (!m_layout.hasKey(keycode)) {
             const OurResult ours = m_ours.press(keycode, 0, false);
             if (ours.posted)
-                add(Group::Addition, keyName(keycode), ourText(ours), "no such key", "the layout lacks the key");
+                add(Group::Addition, linuxKeyNameOrCode(keycode), ourText(ours), "no such key", "the layout lacks the key");
             return;
         }
         if (!m_ours.hasRecords(keycode)) {
-            add(Group::LeftOut, keyName(keycode), "", "", "");
+            add(Group::LeftOut, linuxKeyNameOrCode(keycode), "", "", "");
             return;
         }
         // A modifier or lock key is compared by what it posts alone.

@@ -38,12 +38,6 @@ uint16_t bmpCharacter(uint32_t codePoint)
     return uint16_t(codePoint);
 }
 
-std::string keyName(uint16_t keycode)
-{
-    const std::string_view name = linuxKeyName(keycode);
-    return name.empty() ? std::to_string(keycode) : std::string(name);
-}
-
 // What the records cannot express, counted by kind, in the order first met.
 class Limits {
 public:
@@ -128,7 +122,7 @@ private:
             return NoCharacter;
         const uint32_t codePoint = xkb_keysym_to_utf32(keysym);
         if (codePoint > 0xffff)
-            m_limits.note("characters outside the BMP", keyName(keycode));
+            m_limits.note("characters outside the BMP", linuxKeyNameOrCode(keycode));
         return bmpCharacter(codePoint);
     }
 
@@ -201,9 +195,9 @@ private:
                 continue;
             const uint32_t codePoint = xkb_keysym_to_utf32(withCaps);
             if (codePoint == 0 && withCaps == xkb_keysym_to_upper(levels.plain[level]))
-                m_limits.note("Caps Lock giving a keysym without a character, the level's own kept", keyName(keycode));
+                m_limits.note("Caps Lock giving a keysym without a character, the level's own kept", linuxKeyNameOrCode(keycode));
             else if (codePoint != 0 && bmpCharacter(codePoint) == NoCharacter)
-                m_limits.note("characters outside the BMP", keyName(keycode));
+                m_limits.note("characters outside the BMP", linuxKeyNameOrCode(keycode));
             else
                 continue;
             levels.withCaps[level] = levels.plain[level];
@@ -220,7 +214,7 @@ private:
                 continue;
             const bool reached = std::find(typed.begin(), typed.end(), syms[0]) != typed.end();
             if (!reached && bmpCharacter(xkb_keysym_to_utf32(syms[0])) != NoCharacter) {
-                m_limits.note("levels above the fourth", keyName(keycode));
+                m_limits.note("levels above the fourth", linuxKeyNameOrCode(keycode));
                 return;
             }
         }
@@ -336,7 +330,7 @@ private:
                 m_limits.note(lower == 0 ? "Caps Lock leaving the plain level both alone and with Shift (the plain "
                                            "record answers one of the two)"
                                          : "Caps Lock on the AltGr levels doing what no order of records does",
-                              keyName(keycode));
+                              linuxKeyNameOrCode(keycode));
             }
             for (int level = lower; level < lower + 2; ++level) {
                 const KeymapEntry &record = records[size_t(level)];
