@@ -33,6 +33,9 @@ public:
     struct Records {
         int32_t plain = -1;          // the record with modifiers 0x00
         int32_t withModifiers = -1;  // the record whose modifiers equal the lookup modifiers
+
+        // The record translation uses: the one for the held modifiers wins over the plain one.
+        int32_t used() const { return withModifiers >= 0 ? withModifiers : plain; }
     };
 
     // A keymap of size 0 or less, or null, has no records.

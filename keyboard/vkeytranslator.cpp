@@ -236,9 +236,8 @@ VKeyTranslator::KeyAction VKeyTranslator::translateKey(uint16_t keycode, bool pr
     uint8_t held = state.modifierState;
     const VKeymapIndex &index = *m_index;
     const VKeymapIndex::Records found = index.find(keycode, held, capsLock, state.languageLock);
-    // The record for the held modifiers wins over the key's plain record.
     const bool hasWithModifiers = found.withModifiers >= 0;
-    const int32_t used = hasWithModifiers ? found.withModifiers : found.plain;
+    const int32_t used = found.used();
 
     // Nearly every key event: an ordinary or a modifier key, untraced, with no
     // sequence open. The rest takes the whole way below.

@@ -90,7 +90,7 @@ public:
     uint32_t recordKey(uint16_t keycode, uint8_t bits, bool capsLock) const
     {
         const VKeymapIndex::Records found = m_index.find(keycode, bits, capsLock, false);
-        const int32_t at = found.withModifiers >= 0 ? found.withModifiers : found.plain;
+        const int32_t at = found.used();
         return at >= 0 ? m_index.keymap()[at].key & Vt::KeyCodeMask : uint32_t(Vt::Key_unknown);
     }
     bool hasRecords(uint16_t keycode) const

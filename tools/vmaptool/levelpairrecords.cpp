@@ -76,7 +76,7 @@ private:
             for (int shift = 0; shift < 2; ++shift) {
                 const uint8_t held = uint8_t(m_lower | (shift ? ModShiftBit : 0));
                 const VKeymapIndex::Records found = index.find(m_keycode, held, caps != 0, false);
-                const int32_t at = found.withModifiers >= 0 ? found.withModifiers : found.plain;
+                const int32_t at = found.used();
                 if (at < 0 || !typesTheSame(m_records[size_t(at)], m_targets[size_t(caps)][size_t(shift)]))
                     return false;
             }
