@@ -71,8 +71,7 @@ void runHotplugCyclesCase(CaseContext &context)
         const std::string node = plugged.device->node();
         const size_t counts = countLines(keyview->lines(), "deviceCount");
         plugged.device->destroy();
-        const bool detached = keyview->waitFor(
-            [&](const std::vector<JsonLine> &lines) { return countLines(lines, "deviceCount") > counts; }, AnswerTimeout);
+        const bool detached = waitForCountLines(*keyview, counts + 1);
         if (!report.expect(detached && !holdsNode(*keyview, node), "cycle " + std::to_string(cycle) + ": " + node +
                                                                        " is detached and let go of"))
             return;

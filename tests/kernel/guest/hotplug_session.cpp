@@ -22,14 +22,14 @@ std::chrono::microseconds since(Clock::time_point start)
     return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
 }
 
-// Waits until keyview has written `lines` deviceCount lines in all.
+} // namespace
+
 bool waitForCountLines(KeyviewProcess &keyview, size_t lines)
 {
     return keyview.waitFor([&](const std::vector<JsonLine> &all) { return countLines(all, "deviceCount") >= lines; },
                            AnswerTimeout);
 }
 
-// The count of the last deviceCount line, -1 when there is none.
 int64_t lastCount(const KeyviewProcess &keyview)
 {
     for (auto line = keyview.lines().rbegin(); line != keyview.lines().rend(); ++line)
@@ -37,8 +37,6 @@ int64_t lastCount(const KeyviewProcess &keyview)
             return line->number("count").value_or(-1);
     return -1;
 }
-
-} // namespace
 
 std::unique_ptr<KeyviewProcess> startWaitingKeyview(CaseContext &context)
 {
