@@ -216,10 +216,6 @@ TEST_F(KeysDownTest, KeyStateThatCannotBeReadLeavesTheKeysAsTheyWere)
     EXPECT_TRUE(log.warnings().empty());
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(KeysDownTest, ModifierPressedInOneDropAndReleasedInAnotherIsPostedWhenPressedAgain)
 {
     // Pressed while records were lost: the first resynchronisation presses it.
