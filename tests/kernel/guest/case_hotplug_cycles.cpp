@@ -49,12 +49,8 @@ std::string summary(std::vector<std::chrono::microseconds> times)
 void runHotplugCyclesCase(CaseContext &context)
 {
     CaseReport &report = context.report;
-    AtKeyboardAway away(report);
-    if (!away.ok())
-        return;
+    const AtKeyboardAway away(report);
     auto keyview = startWaitingKeyview(context);
-    if (!keyview)
-        return;
 
     Resources afterFirst;
     std::vector<std::chrono::microseconds> toNode, toAttached, toFirstKey;

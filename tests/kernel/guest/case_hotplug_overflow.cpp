@@ -43,9 +43,7 @@ bool writeLimit(const std::string &value)
 void runHotplugOverflowCase(CaseContext &context)
 {
     CaseReport &report = context.report;
-    AtKeyboardAway away(report);
-    if (!away.ok())
-        return;
+    const AtKeyboardAway away(report);
     auto gone = createDevice(context, DeviceDescription::keyboard("vesk keyboard unplugged unseen"));
     const std::string goneNode = gone->node();
 

@@ -42,13 +42,13 @@ std::unique_ptr<KeyviewProcess> startWaitingKeyview(CaseContext &context)
 {
     auto keyview = KeyviewProcess::start(context.keyview, pluginArguments({"hotplug"}), context.report);
     if (!keyview)
-        return nullptr;
+        throw CaseCannotStart();
     const bool waiting = keyview->waitFor(
         [&](const std::vector<JsonLine> &) { return keyview->errorOutput().find(WaitingLine) != std::string::npos; },
         AnswerTimeout);
     if (!context.report.expect(waiting, "keyview says \"" + std::string(WaitingLine) +
                                             "\"; stderr: " + keyview->errorOutput()))
-        return nullptr;
+        throw CaseCannotStart();
     context.report.expect(keyview->running(), "keyview waits instead of ending");
     context.report.expect(countLines(keyview->lines(), "deviceCount") == 0, "no count line without a keyboard");
     return keyview;

@@ -16,7 +16,7 @@ struct CaseContext;
 class CaseReport;
 
 // keyview with `-plugin evdevkeyboard:hotplug`, once it writes that it waits
-// for a keyboard; null (reported) otherwise.
+// for a keyboard; throws CaseCannotStart (reported) otherwise.
 std::unique_ptr<KeyviewProcess> startWaitingKeyview(CaseContext &context);
 
 struct PluggedKeyboard {
