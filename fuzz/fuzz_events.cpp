@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "fuzz_event_device.h"
+#include "fuzz_framework_queue.h"
 #include "fuzz_input_file.h"
 #include "fuzz_keymap_prefix.h"
 #include "vcoreapplication.h"
@@ -80,13 +81,6 @@ input_event record(uint16_t type, uint16_t code, int32_t value)
     event.code = code;
     event.value = value;
     return event;
-}
-
-void consumeQueue()
-{
-    if (VCoreApplication::quitPending())
-        VCoreApplication::exec();
-    VFrameworkQueue::flush();
 }
 
 // The keyboard handler on the device, and everything that reached either.

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_framework_queue.h"
 #include "fuzz_input_file.h"
 #include "fuzz_keymap_prefix.h"
 #include "vcoreapplication.h"
@@ -73,13 +74,6 @@ bool isKnownComposeState(VKeyState::ComposeState state)
         return true;
     }
     return false;
-}
-
-void consumeQueue()
-{
-    if (VCoreApplication::quitPending())
-        VCoreApplication::exec();
-    VFrameworkQueue::flush();
 }
 
 } // namespace

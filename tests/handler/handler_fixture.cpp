@@ -45,3 +45,10 @@ const std::vector<VKeymap::ComposeEntry> &smallCompose()
     static const std::vector<VKeymap::ComposeEntry> compose = {{u'^', u'a', 0x00e2}, {u'^', u'e', 0x00ea}};
     return compose;
 }
+
+std::string substitute(std::string text, const std::string &path)
+{
+    for (size_t at; (at = text.find('@')) != std::string::npos;)
+        text.replace(at, 1, path);
+    return text;
+}

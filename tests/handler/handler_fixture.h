@@ -35,3 +35,7 @@ protected:
 // A small keymap: A and B, plain and shifted, and Left Shift.
 const std::vector<VKeymap::KeymapEntry> &smallKeymap();
 const std::vector<VKeymap::ComposeEntry> &smallCompose();
+
+// The text with every "@" in it replaced by path: case tables name a file
+// that only the running test makes.
+std::string substitute(std::string text, const std::string &path);

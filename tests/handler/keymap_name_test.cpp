@@ -86,13 +86,6 @@ protected:
     RecordingReceiver receiver;
 };
 
-std::string substitute(std::string text, const std::string &path)
-{
-    for (size_t at; (at = text.find('@')) != std::string::npos;)
-        text.replace(at, 1, path);
-    return text;
-}
-
 } // namespace
 
 TEST_P(KeymapNameTest, ValueOpensAFileOrNamesAKeymap)

@@ -11,13 +11,11 @@
 
 namespace {
 
-constexpr int PressType = 6;
-
 // One posted key event in a line: "+a" press, "*a" repeat, "-a" release,
 // with the key's text or name and the modifiers held ("+A/shift").
 std::string describe(const VKeyEventRecord &event)
 {
-    std::string line = event.type != PressType ? "-" : event.autorepeat ? "*" : "+";
+    std::string line = event.type != VEventType::KeyPress ? "-" : event.autorepeat ? "*" : "+";
     switch (event.key) {
     case Vt::Key_Shift: line += "Shift"; break;
     case Vt::Key_Control: line += "Control"; break;
@@ -217,10 +215,6 @@ TEST_F(KeysDownTest, KeyStateThatCannotBeReadLeavesTheKeysAsTheyWere)
               1);
     EXPECT_TRUE(log.warnings().empty());
 }
-
-} // namespace
-
-namespace {
 
 TEST_F(KeysDownTest, ModifierPressedInOneDropAndReleasedInAnotherIsPostedWhenPressedAgain)
 {

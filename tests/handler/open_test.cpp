@@ -61,13 +61,6 @@ const OptionCase optionCases[] = {
 
 class OpenOptionsTest : public HandlerTest, public ::testing::WithParamInterface<OptionCase> {};
 
-std::string substitute(std::string text, const std::string &path)
-{
-    for (size_t at; (at = text.find('@')) != std::string::npos;)
-        text.replace(at, 1, path);
-    return text;
-}
-
 } // namespace
 
 TEST_P(OpenOptionsTest, OptionsReachTheDeviceAndTheHandler)

@@ -37,6 +37,20 @@ VKeymapIndex::Records referenceScan(const std::vector<KeymapEntry> &keymap, uint
     return found;
 }
 
+// Whether the index finds, for this key and state, the records the scan finds.
+testing::AssertionResult findsWhatTheScanFinds(const VKeymapIndex &index, const std::vector<KeymapEntry> &keymap,
+                                               uint16_t keycode, uint8_t held, bool capsLock, bool languageLock)
+{
+    const auto expected = referenceScan(keymap, keycode, held, capsLock, languageLock);
+    const auto actual = index.find(keycode, held, capsLock, languageLock);
+    if (actual.plain == expected.plain && actual.withModifiers == expected.withModifiers)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "keycode " << keycode << " modifiers " << int(held) << " caps lock "
+                                       << capsLock << " language lock " << languageLock << ": plain "
+                                       << actual.plain << " (the scan: " << expected.plain << "), with modifiers "
+                                       << actual.withModifiers << " (the scan: " << expected.withModifiers << ")";
+}
+
 TEST(LookupIndex, FindsTheRecordsOfTheTableScan)
 {
     std::mt19937 random(20240611);
@@ -58,13 +72,9 @@ TEST(LookupIndex, FindsTheRecordsOfTheTableScan)
             const bool languageLock = state & 2;
             for (uint16_t keycode : {uint16_t(0), uint16_t(1), uint16_t(30), uint16_t(256), uint16_t(65535),
                                      uint16_t(700)}) {
-                for (uint8_t held : modifiers) {
-                    const auto expected = referenceScan(keymap, keycode, held, capsLock, languageLock);
-                    const auto actual = index.find(keycode, held, capsLock, languageLock);
-                    ASSERT_EQ(actual.plain, expected.plain) << "table " << table << " keycode " << keycode;
-                    ASSERT_EQ(actual.withModifiers, expected.withModifiers)
-                        << "table " << table << " keycode " << keycode << " modifiers " << int(held);
-                }
+                for (uint8_t held : modifiers)
+                    ASSERT_TRUE(findsWhatTheScanFinds(index, keymap, keycode, held, capsLock, languageLock))
+                        << "table " << table;
             }
         }
     }
@@ -98,13 +108,9 @@ TEST(LookupIndex, ManyRecordsForOneKeyFindTheRecordsOfTheTableScan)
             const bool capsLock = state & 1;
             const bool languageLock = state & 2;
             for (uint16_t keycode : {uint16_t(29), uint16_t(30), uint16_t(31), uint16_t(32)}) {
-                for (int held = 0; held < 256; ++held) {
-                    const auto expected = referenceScan(keymap, keycode, uint8_t(held), capsLock, languageLock);
-                    const auto actual = index.find(keycode, uint8_t(held), capsLock, languageLock);
-                    ASSERT_EQ(actual.plain, expected.plain) << "table " << table << " keycode " << keycode;
-                    ASSERT_EQ(actual.withModifiers, expected.withModifiers)
-                        << "table " << table << " keycode " << keycode << " modifiers " << held;
-                }
+                for (int held = 0; held < 256; ++held)
+                    ASSERT_TRUE(findsWhatTheScanFinds(index, keymap, keycode, uint8_t(held), capsLock, languageLock))
+                        << "table " << table;
             }
         }
     }
@@ -118,12 +124,8 @@ TEST(LookupIndex, BuiltinTableAgreesWithTheScanForEveryKeyAndModifierState)
     ASSERT_EQ(index.size(), BuiltinKeymapSize);
     for (int state = 0; state < 4; ++state) {
         for (int keycode = 0; keycode < 410; ++keycode) {
-            for (int held : {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x0c, 0x0f, 0x10, 0x40, 0xff}) {
-                const auto expected = referenceScan(keymap, uint16_t(keycode), uint8_t(held), state & 1, state & 2);
-                const auto actual = index.find(uint16_t(keycode), uint8_t(held), state & 1, state & 2);
-                ASSERT_EQ(actual.plain, expected.plain) << "keycode " << keycode;
-                ASSERT_EQ(actual.withModifiers, expected.withModifiers) << "keycode " << keycode << " held " << held;
-            }
+            for (int held : {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x0c, 0x0f, 0x10, 0x40, 0xff})
+                ASSERT_TRUE(findsWhatTheScanFinds(index, keymap, uint16_t(keycode), uint8_t(held), state & 1, state & 2));
         }
     }
 }

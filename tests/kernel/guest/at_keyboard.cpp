@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "case_report.h"
+#include "session.h"
 #include "sysfs_nodes.h"
 
 namespace {
@@ -50,16 +51,14 @@ bool waitForNode(bool present)
 
 AtKeyboardAway::AtKeyboardAway(CaseReport &report) : m_report(report), m_serio(boundPort())
 {
-    if (!report.expect(!m_serio.empty(), std::string("the AT keyboard is bound under ") + DriverDirectory))
-        return;
-    m_unbound = report.expect(writeDriverFile("unbind", m_serio) && waitForNode(false),
-                              "the AT keyboard on " + m_serio + " goes when unbound");
+    if (!report.expect(!m_serio.empty(), std::string("the AT keyboard is bound under ") + DriverDirectory) ||
+        !report.expect(writeDriverFile("unbind", m_serio) && waitForNode(false),
+                       "the AT keyboard on " + m_serio + " goes when unbound"))
+        throw CaseCannotStart();
 }
 
 AtKeyboardAway::~AtKeyboardAway()
 {
-    if (!m_unbound)
-        return;
     m_report.expect(writeDriverFile("bind", m_serio) && waitForNode(true),
                     "the AT keyboard on " + m_serio + " comes back when bound again");
 }

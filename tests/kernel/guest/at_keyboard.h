@@ -9,17 +9,14 @@ class CaseReport;
 
 class AtKeyboardAway {
 public:
-    // Unbinds the keyboard and waits for its event node to go; ok() tells
-    // whether it went (the reason is in the report if not).
+    // Unbinds the keyboard and waits for its event node to go; throws
+    // CaseCannotStart (session.h) once the report says why it did not go.
     explicit AtKeyboardAway(CaseReport &report);
     ~AtKeyboardAway();
     AtKeyboardAway(const AtKeyboardAway &) = delete;
     AtKeyboardAway &operator=(const AtKeyboardAway &) = delete;
 
-    bool ok() const { return m_unbound; }
-
 private:
     CaseReport &m_report;
     std::string m_serio;  // "serio0": the port the keyboard sits on
-    bool m_unbound = false;
 };

@@ -19,8 +19,6 @@ void runDroppedEventsCase(CaseContext &context)
 {
     CaseReport &report = context.report;
     auto [keyboard, node, keyview] = startOnKeyboard(context, DeviceDescription::keyboard("vesk dropping keyboard"));
-    if (!keyview)
-        return;
 
     const size_t before = keyview->lines().size();
     keyboard->key(KEY_LEFTSHIFT, 1);

@@ -15,12 +15,8 @@
 void runHotplugCase(CaseContext &context)
 {
     CaseReport &report = context.report;
-    AtKeyboardAway away(report);
-    if (!away.ok())
-        return;
+    const AtKeyboardAway away(report);
     auto keyview = startWaitingKeyview(context);
-    if (!keyview)
-        return;
 
     PluggedKeyboard first = plugInAndType(context, *keyview, "vesk hotplug keyboard", 'q', 1);
     if (!first.device)

@@ -49,12 +49,8 @@ std::string summary(std::vector<std::chrono::microseconds> times)
 void runHotplugCyclesCase(CaseContext &context)
 {
     CaseReport &report = context.report;
-    AtKeyboardAway away(report);
-    if (!away.ok())
-        return;
+    const AtKeyboardAway away(report);
     auto keyview = startWaitingKeyview(context);
-    if (!keyview)
-        return;
 
     Resources afterFirst;
     std::vector<std::chrono::microseconds> toNode, toAttached, toFirstKey;
@@ -71,8 +67,7 @@ void runHotplugCyclesCase(CaseContext &context)
         const std::string node = plugged.device->node();
         const size_t counts = countLines(keyview->lines(), "deviceCount");
         plugged.device->destroy();
-        const bool detached = keyview->waitFor(
-            [&](const std::vector<JsonLine> &lines) { return countLines(lines, "deviceCount") > counts; }, AnswerTimeout);
+        const bool detached = waitForCountLines(*keyview, counts + 1);
         if (!report.expect(detached && !holdsNode(*keyview, node), "cycle " + std::to_string(cycle) + ": " + node +
                                                                        " is detached and let go of"))
             return;

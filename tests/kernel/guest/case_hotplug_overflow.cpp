@@ -43,9 +43,7 @@ bool writeLimit(const std::string &value)
 void runHotplugOverflowCase(CaseContext &context)
 {
     CaseReport &report = context.report;
-    AtKeyboardAway away(report);
-    if (!away.ok())
-        return;
+    const AtKeyboardAway away(report);
     auto gone = createDevice(context, DeviceDescription::keyboard("vesk keyboard unplugged unseen"));
     const std::string goneNode = gone->node();
 
@@ -81,12 +79,7 @@ void runHotplugOverflowCase(CaseContext &context)
     report.expect(!holdsNode(*keyview, mouse->node()), "keyview leaves the mouse alone");
     if (first->node() != goneNode)
         report.expect(!holdsNode(*keyview, goneNode), "keyview has let go of " + goneNode);
-    const auto &lines = keyview->lines();
-    const JsonLine *last = nullptr;
-    for (const JsonLine &line : lines)
-        if (line.isEvent("deviceCount"))
-            last = &line;
-    report.expect(last && last->number("count") == 2, "the last count line says 2 keyboards");
+    report.expect(lastCount(*keyview) == 2, "the last count line says 2 keyboards");
 
     Typist typist;
     playStrokes(context, *first, *keyview, typist.type("f"), keyview->inputLines().size(), "typing on " + first->node());

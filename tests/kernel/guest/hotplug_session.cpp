@@ -22,14 +22,14 @@ std::chrono::microseconds since(Clock::time_point start)
     return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
 }
 
-// Waits until keyview has written `lines` deviceCount lines in all.
+} // namespace
+
 bool waitForCountLines(KeyviewProcess &keyview, size_t lines)
 {
     return keyview.waitFor([&](const std::vector<JsonLine> &all) { return countLines(all, "deviceCount") >= lines; },
                            AnswerTimeout);
 }
 
-// The count of the last deviceCount line, -1 when there is none.
 int64_t lastCount(const KeyviewProcess &keyview)
 {
     for (auto line = keyview.lines().rbegin(); line != keyview.lines().rend(); ++line)
@@ -38,19 +38,17 @@ int64_t lastCount(const KeyviewProcess &keyview)
     return -1;
 }
 
-} // namespace
-
 std::unique_ptr<KeyviewProcess> startWaitingKeyview(CaseContext &context)
 {
     auto keyview = KeyviewProcess::start(context.keyview, pluginArguments({"hotplug"}), context.report);
     if (!keyview)
-        return nullptr;
+        throw CaseCannotStart();
     const bool waiting = keyview->waitFor(
         [&](const std::vector<JsonLine> &) { return keyview->errorOutput().find(WaitingLine) != std::string::npos; },
         AnswerTimeout);
     if (!context.report.expect(waiting, "keyview says \"" + std::string(WaitingLine) +
                                             "\"; stderr: " + keyview->errorOutput()))
-        return nullptr;
+        throw CaseCannotStart();
     context.report.expect(keyview->running(), "keyview waits instead of ending");
     context.report.expect(countLines(keyview->lines(), "deviceCount") == 0, "no count line without a keyboard");
     return keyview;

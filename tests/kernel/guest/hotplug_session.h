@@ -3,6 +3,8 @@
 // uinput keyboards plugged in while it watches, typed on and unplugged.
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,7 +16,7 @@ struct CaseContext;
 class CaseReport;
 
 // keyview with `-plugin evdevkeyboard:hotplug`, once it writes that it waits
-// for a keyboard; null (reported) otherwise.
+// for a keyboard; throws CaseCannotStart (reported) otherwise.
 std::unique_ptr<KeyviewProcess> startWaitingKeyview(CaseContext &context);
 
 struct PluggedKeyboard {
@@ -39,6 +41,11 @@ PluggedKeyboard plugInAndType(CaseContext &context, KeyviewProcess &keyview, con
 // stopped (SIGSTOP) across the unplug: the kernel's own release is lost then.
 void unplugWithShiftHeld(CaseContext &context, KeyviewProcess &keyview, UinputDevice &keyboard, bool stopped,
                          int countAfter);
+
+// Waits until keyview has written `lines` deviceCount lines in all.
+bool waitForCountLines(KeyviewProcess &keyview, size_t lines);
+// The count of the last deviceCount line, -1 when there is none.
+int64_t lastCount(const KeyviewProcess &keyview);
 
 // Whether keyview holds a descriptor on the node (also one deleted since).
 bool holdsNode(const KeyviewProcess &keyview, const std::string &node);
