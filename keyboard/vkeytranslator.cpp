@@ -242,10 +242,10 @@ VKeyTranslator::KeyAction VKeyTranslator::translateKey(uint16_t keycode, bool pr
     // Nearly every key event: an ordinary or a modifier key, untraced, with no
     // sequence open. The rest takes the whole way below.
     if (used < 0 || m_trace->isDebugEnabled() || state.composeState != ComposeState::Idle) [[unlikely]]
-        return translateInFull(keycode, pressed, autorepeat, found);
+        return translateInFull(keycode, pressed, autorepeat);
     const KeymapEntry &entry = index.keymap()[used];
     if (!isOrdinaryOrModifier(entry)) [[unlikely]]
-        return translateInFull(keycode, pressed, autorepeat, found);
+        return translateInFull(keycode, pressed, autorepeat);
 
     // A letter record found with Shift inverted by Caps Lock reports Shift
     // inverted as well; the language lock's AltGr inversion stays in the lookup.
@@ -259,16 +259,18 @@ VKeyTranslator::KeyAction VKeyTranslator::translateKey(uint16_t keycode, bool pr
 }
 
 [[gnu::noinline]] VKeyTranslator::KeyAction VKeyTranslator::translateInFull(uint16_t keycode, bool pressed,
-                                                                           bool autorepeat,
-                                                                           VKeymapIndex::Records found)
+                                                                           bool autorepeat)
 {
     VKeyState &state = keyState;
     const bool firstPress = pressed && !autorepeat;
     const bool tracing = m_trace->isDebugEnabled();
 
     // The event carries the modifiers held as it arrives: a modifier key's own
-    // press or release changes the state below, but not this copy.
+    // press or release changes the state below, but not this copy. The
+    // lookup is made again rather than handed over, which keeps the short
+    // way's registers free.
     uint8_t held = state.modifierState;
+    const VKeymapIndex::Records found = m_index->find(keycode, held, state.locks[Lock::Caps], state.languageLock);
     const KeymapEntry *const records = m_index->keymap();
     const KeymapEntry *withModifiers = found.withModifiers >= 0 ? &records[found.withModifiers] : nullptr;
     // A letter record found with Shift inverted by Caps Lock reports Shift

@@ -78,9 +78,8 @@ private:
     void postTranslated(uint16_t keycode, uint16_t unicode, uint32_t key, bool pressed, bool autorepeat);
     // translateKey() for the key events that its short way leaves (lock,
     // system, compose and dead keys, open sequences, keys without records,
-    // traces): every step of the translation after the lookup, whose result
-    // translateKey() hands over.
-    KeyAction translateInFull(uint16_t keycode, bool pressed, bool autorepeat, VKeymapIndex::Records found);
+    // traces): every step of the translation.
+    KeyAction translateInFull(uint16_t keycode, bool pressed, bool autorepeat);
     void traceLookup(uint16_t keycode, uint8_t held, bool pressed, bool autorepeat, int32_t plain,
                      int32_t withModifiers) const;
     void traceResult(uint16_t unicode, uint32_t keyCode, uint32_t keyModifiers) const;
