@@ -29,6 +29,8 @@ BENCHMARKS = [
     ('translate/vesk', 'bench_translate', '*translatePassVesk*', TRANSLATE, [TRANSLATION, FLUSH]),
     ('translate/vesk_crowded', 'bench_translate', '*translatePassVesk*', TRANSLATE, [TRANSLATION, FLUSH]),
     ('translate/xkbcommon', 'bench_translate', '*translatePassXkb*', XKB, []),
+    ('translate/vesk_de', 'bench_keymap', '*translatePassVesk*', TRANSLATE, [TRANSLATION, FLUSH]),
+    ('translate/xkbcommon_de', 'bench_keymap', '*translatePassXkb*', XKB, []),
     ('pipeline/handler', 'bench_pipeline', '*handlerPass*', TRANSLATE, [TRANSLATION, FLUSH]),
     ('pipeline/peer_xkbcommon', 'bench_pipeline', '*epollPass*', XKB, []),
 ]

@@ -139,7 +139,9 @@ bool VEvdevKeyboardHandler::loadKeymapFile(const VString &path)
     return true;
 }
 
-void VEvdevKeyboardHandler::switchLed(int led, bool on)
+// Out of line and cold: it runs on lock changes only, and processRecords()
+// inlines whatever it may.
+[[gnu::noinline, gnu::cold]] void VEvdevKeyboardHandler::switchLed(int led, bool on)
 {
     vCDebug(inputCategory()) << "switchLed" << led << on;
 
@@ -217,7 +219,9 @@ VEvdevKeyboardHandler::ReadOutcome VEvdevKeyboardHandler::readOnce()
     return outcome;
 }
 
-void VEvdevKeyboardHandler::processRecords(const uint8_t *bytes, size_t count)
+// Flattened: handleKeyRecord() is taken inline for every key record; what
+// it may call besides translateKey() (switchLed) stays out of line.
+[[gnu::flatten]] void VEvdevKeyboardHandler::processRecords(const uint8_t *bytes, size_t count)
 {
     for (size_t i = 0; i < count; ++i) {
         // The time of a record is of no use here: only type, code and value are read.
