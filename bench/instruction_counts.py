@@ -21,10 +21,13 @@ markdown = '--markdown' in sys.argv
 TRANSLATE = 'VKeyTranslator::translateKey(unsigned short, bool, bool)'
 XKB = 'xkb_state_key_get_one_sym'
 
-# What each benchmark runs once per key event, and the parts of a pass shown
-# on their own: (name in the output, function).
+# The parts of a pass shown on their own, counted inclusively: (what the
+# output calls it, the function).
 TRANSLATION = ('translateKey with delivery into the framework queue', TRANSLATE)
 FLUSH = ("the queue's flush to the receivers", 'VFrameworkQueue::flush()')
+# Per benchmark: its name, its program, the function that makes one pass
+# (a callgrind pattern), the function called once per key event (the
+# divisor), and the parts shown.
 BENCHMARKS = [
     ('translate/vesk', 'bench_translate', '*translatePassVesk*', TRANSLATE, [TRANSLATION, FLUSH]),
     ('translate/vesk_crowded', 'bench_translate', '*translatePassVesk*', TRANSLATE, [TRANSLATION, FLUSH]),

@@ -139,8 +139,8 @@ bool VEvdevKeyboardHandler::loadKeymapFile(const VString &path)
     return true;
 }
 
-// Out of line and cold: it runs on lock changes only, and processRecords()
-// inlines whatever it may.
+// Out of line and cold: it runs on lock changes only, and processRecords(),
+// which is flattened, would otherwise take it inline.
 [[gnu::noinline, gnu::cold]] void VEvdevKeyboardHandler::switchLed(int led, bool on)
 {
     vCDebug(inputCategory()) << "switchLed" << led << on;

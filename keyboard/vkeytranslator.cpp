@@ -266,9 +266,10 @@ VKeyTranslator::KeyAction VKeyTranslator::translateKey(uint16_t keycode, bool pr
     const bool tracing = m_trace->isDebugEnabled();
 
     // The event carries the modifiers held as it arrives: a modifier key's own
-    // press or release changes the state below, but not this copy. The
-    // lookup is made again rather than handed over, which keeps the short
-    // way's registers free.
+    // press or release changes the state below, but not this copy.
+    // translateKey() has made the same lookup; it is made again here because
+    // handing its result over cost every key event on the short way four
+    // instructions, to save some fifteen on these rare ones.
     uint8_t held = state.modifierState;
     const VKeymapIndex::Records found = m_index->find(keycode, held, state.locks[Lock::Caps], state.languageLock);
     const KeymapEntry *const records = m_index->keymap();
