@@ -15,7 +15,7 @@ int g_terminationSignal = 0;
 // SIGINT and SIGTERM are watched from the moment the application exists, so a
 // signal that arrives while plugins are still being set up, before exec(),
 // is not lost to the default action: exec() then ends at once.
-std::unique_ptr<TerminationSignalWatch> g_applicationWatch;
+std::unique_ptr<VTerminationSignalWatch> g_applicationWatch;
 
 void onTerminationSignalSeen(int signo)
 {
@@ -29,7 +29,7 @@ VCoreApplication::VCoreApplication(int & /*argc*/, char ** /*argv*/)
 {
     g_instance = this;
     if (!g_applicationWatch)
-        g_applicationWatch = std::make_unique<TerminationSignalWatch>(onTerminationSignalSeen);
+        g_applicationWatch = std::make_unique<VTerminationSignalWatch>(onTerminationSignalSeen);
 }
 
 VCoreApplication::~VCoreApplication()
@@ -58,9 +58,9 @@ int VCoreApplication::exec()
         static int depth = 0;
         ++depth;
         {
-            std::unique_ptr<TerminationSignalWatch> watch;
+            std::unique_ptr<VTerminationSignalWatch> watch;
             if (depth == 1 && !g_applicationWatch)
-                watch = std::make_unique<TerminationSignalWatch>(onTerminationSignalSeen);
+                watch = std::make_unique<VTerminationSignalWatch>(onTerminationSignalSeen);
             while (!g_quit)
                 dispatcher->processEvents(-1);
         }

@@ -28,7 +28,7 @@ extern "C" void onTerminationSignal(int signo)
 
 } // namespace
 
-TerminationSignalWatch::TerminationSignalWatch(void (*seen)(int signo))
+VTerminationSignalWatch::VTerminationSignalWatch(void (*seen)(int signo))
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -52,7 +52,7 @@ TerminationSignalWatch::TerminationSignalWatch(void (*seen)(int signo))
     sigaction(SIGTERM, &action, &m_previousTerm);
 }
 
-TerminationSignalWatch::~TerminationSignalWatch()
+VTerminationSignalWatch::~VTerminationSignalWatch()
 {
     if (!m_readEnd.isValid())
         return;

@@ -1,5 +1,5 @@
 #pragma once
-// TerminationSignalWatch: SIGINT and SIGTERM seen by the event loop, while the
+// VTerminationSignalWatch: SIGINT and SIGTERM seen by the event loop, while the
 // application object lives (or for the length of one exec() without one).
 //
 // The handlers only write the signal number into a non-blocking self-pipe; a
@@ -15,13 +15,13 @@
 
 class VSocketNotifier;
 
-class TerminationSignalWatch {
+class VTerminationSignalWatch {
 public:
     // seen(signo) runs from the event loop for every signal caught.
-    explicit TerminationSignalWatch(void (*seen)(int signo));
-    ~TerminationSignalWatch();
-    TerminationSignalWatch(const TerminationSignalWatch &) = delete;
-    TerminationSignalWatch &operator=(const TerminationSignalWatch &) = delete;
+    explicit VTerminationSignalWatch(void (*seen)(int signo));
+    ~VTerminationSignalWatch();
+    VTerminationSignalWatch(const VTerminationSignalWatch &) = delete;
+    VTerminationSignalWatch &operator=(const VTerminationSignalWatch &) = delete;
 
 private:
     VFd m_readEnd;

@@ -3,7 +3,7 @@
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
-include(${CMAKE_CURRENT_LIST_DIR}/../../tools/vmaptool/expect_vmaptool.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/expect_vmaptool.cmake)
 
 expect(0 stdout "from-xkb --layout L " --help)
 expect(2 stderr "^vmaptool: from-xkb needs --layout L and -o OUT.vmap\n" from-xkb --layout de)

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <optional>
 
-#include "levelpairrecords.h"
+#include "level_pair_records.h"
 #include "vframeworkqueue.h"
 #include "vkeymapfile.h"
 #include "vkeymapindex.h"
@@ -15,7 +15,7 @@
 #include "vkeytranslator.h"
 #include "vlinuxkeynames.h"
 #include "vnamespace.h"
-#include "xkbframeworkkeys.h"
+#include "xkb_framework_keys.h"
 
 using namespace VKeymap;
 using Group = KeymapDifference::Group;

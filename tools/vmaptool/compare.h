@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "vkeymap.h"
-#include "xkblayout.h"
+#include "xkb_layout.h"
 
 struct KeymapDifference {
     enum class Group { Characters, KeyCodes, DeadKeys, CapsLock, Limit, Addition, LeftOut };

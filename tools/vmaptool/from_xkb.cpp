@@ -13,11 +13,11 @@
 #include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon.h>
 
-#include "levelpairrecords.h"
+#include "level_pair_records.h"
 #include "vlinuxkeynames.h"
 #include "vnamespace.h"
-#include "xkbframeworkkeys.h"
-#include "xkbsystem.h"
+#include "xkb_framework_keys.h"
+#include "xkb_system.h"
 
 using namespace VKeymap;
 

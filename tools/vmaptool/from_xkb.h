@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "vkeymap.h"
-#include "xkbsystem.h"
+#include "xkb_system.h"
 
 struct ConvertedKeymap {
     std::vector<VKeymap::KeymapEntry> keymap;        // by key code, then modifiers, like the built-in table

@@ -1,6 +1,6 @@
 #pragma once
 // XkbLayout: one XKB layout compiled by libxkbcommon from the system's XKB data
-// (nothing taken from the environment: xkbsystem.h), asked what a
+// (nothing taken from the environment: xkb_system.h), asked what a
 // key gives under a combination of the keymap's modifier bits, and the
 // compose table of the locale for its dead keys.
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "xkbsystem.h"
+#include "xkb_system.h"
 
 // What the layout gives for one key under one combination, in its first group.
 struct XkbKeyResult {

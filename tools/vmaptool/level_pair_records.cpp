@@ -1,4 +1,4 @@
-#include "levelpairrecords.h"
+#include "level_pair_records.h"
 
 #include "vkeymapindex.h"
 

@@ -1,4 +1,4 @@
-#include "xkbframeworkkeys.h"
+#include "xkb_framework_keys.h"
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 

@@ -1,4 +1,4 @@
-#include "xkblayout.h"
+#include "xkb_layout.h"
 
 #include <cstring>
 #include <iostream>

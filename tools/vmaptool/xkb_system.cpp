@@ -1,4 +1,4 @@
-#include "xkbsystem.h"
+#include "xkb_system.h"
 
 #include <iostream>
 
