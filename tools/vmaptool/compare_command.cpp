@@ -1,6 +1,9 @@
 // vmaptool compare FILE --layout L [--variant V] [--options O]: the options
 // in any order, the layout of rules evdev and model pc105.
 
+#include <optional>
+#include <string>
+
 #include "command.h"
 #include "command_options.h"
 #include "compare.h"

@@ -54,4 +54,5 @@ int compileText(CommandArguments arguments)
 } // namespace
 
 const Command Commands::compile = {
-    "compile", "IN.txt OUT.vmap", "write the records of IN.txt (the text that dump prints) to OUT.vmap", 2, compileText};
+    "compile", "IN.txt OUT.vmap", "write the records of IN.txt (the text that dump prints) to OUT.vmap", 2,
+    compileText};

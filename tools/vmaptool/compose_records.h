@@ -15,8 +15,6 @@
 #include <cstdint>
 #include <initializer_list>
 #include <map>
-#include <set>
-#include <utility>
 #include <vector>
 
 #include "conversion_limits.h"

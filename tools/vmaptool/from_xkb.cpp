@@ -316,7 +316,7 @@ private:
         });
     }
 
-    // Where Caps Lock does more than swap the pair of levels from lower: the
+    // Where Caps Lock does other than swap the pair of levels from lower: the
     // records that type what it types, after the key's records so far. False,
     // after noting the limit, where no records do.
     bool addCapsLockPair(TypingKey &key, int lower, std::vector<KeymapEntry> &keyRecords)

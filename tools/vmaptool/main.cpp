@@ -2,6 +2,7 @@
 // command a command line names and runs it; each command has a file of its own.
 
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -98,10 +99,16 @@ const Command *findCommand(std::string_view name)
 std::string wrongArgumentCount(const Command &command, size_t count)
 {
     const std::string takes = std::string(command.name) + " takes ";
-    if (count == 0)
+    switch (count) {
+    case 0:
         return takes + "no arguments";
-    const std::string number = count == 1 ? "one argument" : count == 2 ? "two arguments" : std::to_string(count) + " arguments";
-    return takes + number + ": " + command.synopsis;
+    case 1:
+        return takes + "one argument: " + command.synopsis;
+    case 2:
+        return takes + "two arguments: " + command.synopsis;
+    default:
+        return takes + std::to_string(count) + " arguments: " + command.synopsis;
+    }
 }
 
 } // namespace
