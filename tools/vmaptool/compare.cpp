@@ -1,18 +1,16 @@
 #include "compare.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <iostream>
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
-#include "level_pair_records.h"
-#include "vframeworkqueue.h"
+#include "difference_classification.h"
+#include "difference_text.h"
+#include "our_translation.h"
 #include "vkeymapfile.h"
-#include "vkeymapindex.h"
-#include "vkeymaptext_characters.h"
-#include "vkeymaptext_names.h"
-#include "vkeytranslator.h"
 #include "vlinuxkeynames.h"
 #include "vnamespace.h"
 #include "xkb_framework_keys.h"
@@ -27,138 +25,6 @@ constexpr uint16_t LastKeycode = 247;
 constexpr uint8_t levelCombinations[] = {0, ModShiftBit, ModAltGrBit, ModShiftBit | ModAltGrBit};
 constexpr uint8_t shortcutCombinations[] = {ModControlBit, ModControlBit | ModShiftBit, ModAltBit,
                                             ModAltBit | ModShiftBit};
-
-// What one key press posted through our translation.
-struct OurResult {
-    bool deadKey = false;  // posted nothing: a dead key waits for the next key
-    bool posted = false;
-    uint32_t character = 0;  // 0 for none
-    uint32_t key = 0;
-};
-
-// A receiver that keeps the last key event posted.
-class LastKeyEvent : public VFrameworkReceiver {
-public:
-    LastKeyEvent() { VFrameworkQueue::addReceiver(this); }
-    ~LastKeyEvent() override { VFrameworkQueue::removeReceiver(this); }
-    LastKeyEvent(const LastKeyEvent &) = delete;
-    LastKeyEvent &operator=(const LastKeyEvent &) = delete;
-
-    void keyEvent(const VKeyEventRecord &record) override { m_last = record; }
-    std::optional<VKeyEventRecord> take()
-    {
-        VFrameworkQueue::flush();
-        std::optional<VKeyEventRecord> last = std::move(m_last);
-        m_last.reset();
-        return last;
-    }
-
-private:
-    std::optional<VKeyEventRecord> m_last;
-};
-
-// Our translation with the keymap's tables, each press from a fresh key state.
-class OurTranslation {
-public:
-    explicit OurTranslation(const KeymapTablesView &tables) : m_index(tables.keymap, tables.keymapSize)
-    {
-        m_translator.setTables(tables.keymap, tables.keymapSize, tables.composeTable, tables.composeSize);
-        VFrameworkQueue::discard();
-    }
-    ~OurTranslation() { VFrameworkQueue::discard(); }
-    OurTranslation(const OurTranslation &) = delete;
-    OurTranslation &operator=(const OurTranslation &) = delete;
-
-    OurResult press(uint16_t keycode, uint8_t bits, bool capsLock)
-    {
-        reset(capsLock);
-        return pressNow(keycode, bits);
-    }
-    OurResult pressAfter(uint16_t deadKeycode, uint8_t deadBits, uint16_t keycode, uint8_t bits)
-    {
-        reset(false);
-        pressNow(deadKeycode, deadBits);
-        return pressNow(keycode, bits);
-    }
-    // Whether the key has a record of its own for exactly these held modifiers.
-    bool hasRecordFor(uint16_t keycode, uint8_t bits, bool capsLock) const
-    {
-        const VKeymapIndex::Records found = m_index.find(keycode, bits, capsLock, false);
-        return found.withModifiers >= 0 && m_index.keymap()[found.withModifiers].modifiers != 0;
-    }
-    // The framework key code of the record that a press finds (a dead key's posts nothing).
-    uint32_t recordKey(uint16_t keycode, uint8_t bits, bool capsLock) const
-    {
-        const VKeymapIndex::Records found = m_index.find(keycode, bits, capsLock, false);
-        const int32_t at = found.used();
-        return at >= 0 ? m_index.keymap()[at].key & Vt::KeyCodeMask : uint32_t(Vt::Key_unknown);
-    }
-    bool hasRecords(uint16_t keycode) const
-    {
-        const VKeymapIndex::Records found = m_index.find(keycode, 0, false, false);
-        return found.plain >= 0 || found.withModifiers >= 0;
-    }
-
-private:
-    void reset(bool capsLock)
-    {
-        using Lock = VKeyState::Lock;
-        m_translator.keyState = {.locks = capsLock ? VKeyState::Locks{Lock::Num, Lock::Caps}
-                                                   : VKeyState::Locks{Lock::Num},
-                                 .noZap = true,
-                                 .composeEnabled = true};
-        m_events.take();
-    }
-    OurResult pressNow(uint16_t keycode, uint8_t bits)
-    {
-        const bool waiting = m_translator.keyState.composeState != VKeyState::ComposeState::Idle;
-        m_translator.keyState.modifierState = bits;
-        m_translator.translateKey(keycode, true, false);
-        const std::optional<VKeyEventRecord> event = m_events.take();
-        if (!event)
-            return {.deadKey = !waiting && m_translator.keyState.composeState == VKeyState::ComposeState::DeadKeyPending};
-        return {false, true, event->text.isEmpty() ? 0u : uint32_t(event->text.at(0)), uint32_t(event->key)};
-    }
-
-    VKeymapIndex m_index;
-    VKeyTranslator m_translator;
-    LastKeyEvent m_events;
-};
-
-std::string characterText(uint32_t character)
-{
-    if (character == 0)
-        return "no character";
-    if (character > 0xffff) {
-        char buffer[16];
-        std::snprintf(buffer, sizeof buffer, "U+%05X", unsigned(character));
-        return buffer;
-    }
-    return VKeymapText::characterField(uint16_t(character));
-}
-
-std::string keyText(uint32_t key)
-{
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "0x%08x", unsigned(key));
-    return buffer;
-}
-
-std::string combination(uint16_t keycode, uint8_t bits, bool capsLock)
-{
-    std::string text = linuxKeyNameOrCode(keycode);
-    std::string modifiers = bits ? VKeymapText::bitNames(bits, VKeymapText::ModifierNames) : std::string();
-    if (capsLock)
-        modifiers += (modifiers.empty() ? "" : "+") + std::string("Caps Lock");
-    return modifiers.empty() ? text : text + " " + modifiers;
-}
-
-std::string ourText(const OurResult &ours)
-{
-    if (ours.deadKey)
-        return "a dead key";
-    return ours.posted ? characterText(ours.character) + ", key " + keyText(ours.key) : "nothing posted";
-}
 
 class Comparison {
 public:
@@ -217,105 +83,59 @@ private:
     bool compareLevel(uint16_t keycode, uint8_t bits, bool capsLock, bool differsWithoutCaps)
     {
         const XkbKeyResult theirs = m_layout.lookup(keycode, bits, capsLock);
-        const OurResult ours = m_ours.press(keycode, bits, capsLock);
-        const std::string where = combination(keycode, bits, capsLock);
-        const bool theirsDead = XkbLayout::isDeadKeysym(theirs.keysym);
-        const FrameworkKey expected = frameworkKeyOf(theirs.keysym);
-        const std::string layoutText =
-            theirsDead ? "dead key " + XkbLayout::keysymName(theirs.keysym)
-                       : characterText(expected.character) + ", key " + keyText(expected.key) + " ("
-                             + XkbLayout::keysymName(theirs.keysym) + ")";
-
+        const KeyLevel level{keycode, bits, capsLock, theirs, frameworkKeyOf(theirs.keysym),
+                             m_ours.press(keycode, bits, capsLock)};
+        const OurResult &ours = level.ours;
+        const FrameworkKey &expected = level.expected;
         // A dead key of ours posts nothing on its press, as the layout's does; its record names which one it is.
         const uint32_t ourDeadKey = ours.deadKey ? m_ours.recordKey(keycode, bits, capsLock) : 0;
         // Our compose key, like a dead key, posts nothing on its press.
         if (theirs.keysym == XKB_KEY_Multi_key && m_ours.recordKey(keycode, bits, capsLock) == Vt::Key_Multi_key)
             return false;
-        const bool same = theirsDead ? ours.deadKey && ourDeadKey == expected.key
-                                     : ours.posted && ours.character == expected.character && ours.key == expected.key;
+        const bool same = XkbLayout::isDeadKeysym(theirs.keysym)
+                              ? ours.deadKey && ourDeadKey == expected.key
+                              : ours.posted && ours.character == expected.character && ours.key == expected.key;
         if (same)
             return false;
+        const std::string where = combination(keycode, bits, capsLock);
         if (theirs.ignoresLevelModifier) {
             if (m_ours.hasRecordFor(keycode, bits, capsLock) && !(capsLock && differsWithoutCaps))
-                add(Group::Addition, where, ourText(ours), layoutText, "the layout's key ignores the modifier");
+                add(Group::Addition, where, ourText(ours), layoutText(theirs), "the layout's key ignores the modifier");
             return true;
         }
         if (capsLock && differsWithoutCaps)
             return true;
-
-        if (theirs.capitalWithoutCharacter && ours.posted && ours.character != 0)
-            add(Group::Addition, where, ourText(ours), layoutText,
-                "XKB's capital is a keysym without a character; the keymap types the level's own");
-        else if (capsLock && !capsExpressible(keycode, bits))
-            add(Group::Limit, where, ourText(ours), layoutText,
-                std::string(bits & ModAltGrBit ? "no order of records types this on the AltGr levels"
-                                               : "no records can type this: the key's plain record also answers "
-                                                 "Caps Lock, alone or (as a Letter) with Shift") +
-                    (theirs.level >= 4 ? "; XKB's level " + std::to_string(theirs.level + 1) : std::string()));
-        else if (theirs.level >= 4 && !capsLock)
-            add(Group::Limit, where, ourText(ours), layoutText,
-                "level " + std::to_string(theirs.level + 1) + "; the format has four");
-        else if (expected.character > 0xffff)
-            add(Group::Limit, where, ourText(ours), layoutText, "a character outside the BMP");
-        else if (theirsDead && !hasOwnCharacter(theirs.keysym))
-            add(Group::Limit, where, ourText(ours), layoutText,
-                "a dead key that composes no character of its own, which a dead key record needs");
-        else if (capsLock)
-            add(Group::CapsLock, where, ourText(ours), layoutText);
-        else if (theirsDead || ours.deadKey)
-            add(Group::DeadKeys, where, ours.deadKey ? "a dead key, key " + keyText(ourDeadKey) : ourText(ours),
-                layoutText + (theirsDead ? ", key " + keyText(expected.key) : ""));
-        else if (!ours.posted)
-            add(Group::KeyCodes, where, ourText(ours), layoutText);
-        else {
-            if (ours.character != expected.character)
-                add(Group::Characters, where, characterText(ours.character), characterText(expected.character));
-            if (ours.key != expected.key)
-                add(Group::KeyCodes, where, keyText(ours.key), keyText(expected.key));
-        }
+        for (const DifferenceKind &kind : classifyLevel(m_layout, level))
+            addLevelDifference(kind, where, level, ourDeadKey);
         return true;
     }
 
-    // Whether some records type what the layout types on the pair of levels
-    // of bits (plain and Shift, or AltGr and Shift+AltGr), with Caps Lock off
-    // and on. Where they do, a difference is a fault of the keymap.
-    bool capsExpressible(uint16_t keycode, uint8_t bits) const
+    // What the layout types, as the report shows it.
+    static std::string layoutText(const XkbKeyResult &theirs)
     {
-        // Records standing for keysyms: the search only asks which targets are the same.
-        std::vector<xkb_keysym_t> keysyms;
-        const auto standFor = [&](xkb_keysym_t keysym) {
-            auto found = std::find(keysyms.begin(), keysyms.end(), keysym);
-            if (found == keysyms.end())
-                found = keysyms.insert(keysyms.end(), keysym);
-            return KeymapEntry{keycode, uint16_t(found - keysyms.begin()), 0, 0, 0, 0};
-        };
-        const uint8_t lower = bits & ModAltGrBit;
-        LevelPairTargets targets;
-        for (const bool capsLock : {false, true}) {
-            for (const bool shift : {false, true})
-                targets[capsLock][shift] =
-                    standFor(m_layout.lookup(keycode, uint8_t(lower | (shift ? ModShiftBit : 0)), capsLock).keysym);
-        }
-        // The AltGr levels come after the key's plain record.
-        std::vector<KeymapEntry> before;
-        if (lower)
-            before.push_back(standFor(m_layout.lookup(keycode, 0, false).keysym));
-        return levelPairRecords(before, keycode, lower, targets).has_value();
+        if (XkbLayout::isDeadKeysym(theirs.keysym))
+            return "dead key " + XkbLayout::keysymName(theirs.keysym);
+        const FrameworkKey expected = frameworkKeyOf(theirs.keysym);
+        return characterText(expected.character) + ", key " + keyText(expected.key) + " ("
+               + XkbLayout::keysymName(theirs.keysym) + ")";
     }
 
-    // Whether the dead key pressed twice, or followed by space, composes one
-    // BMP character: the character a dead key record starts its sequences with.
-    bool hasOwnCharacter(xkb_keysym_t dead) const
+    // The difference of one kind, each side shown as far as the kind needs:
+    // only the character, or only the key code, where that is what differs.
+    void addLevelDifference(const DifferenceKind &kind, const std::string &where, const KeyLevel &level,
+                            uint32_t ourDeadKey)
     {
-        if (!m_layout.canCompose())
-            return true;
-        for (const xkb_keysym_t second : {dead, xkb_keysym_t(XKB_KEY_space)}) {
-            const XkbComposeResult composed = m_layout.compose({dead, second});
-            if (composed.status == XkbComposeResult::Status::Composed && composed.characters.size() == 1
-                && composed.characters[0] <= 0xffff)
-                return true;
-        }
-        return false;
+        const OurResult &ours = level.ours;
+        const bool theirsDead = XkbLayout::isDeadKeysym(level.theirs.keysym);
+        if (kind.group == Group::DeadKeys)
+            add(kind.group, where, ours.deadKey ? "a dead key, key " + keyText(ourDeadKey) : ourText(ours),
+                layoutText(level.theirs) + (theirsDead ? ", key " + keyText(level.expected.key) : ""));
+        else if (kind.group == Group::Characters)
+            add(kind.group, where, characterText(ours.character), characterText(level.expected.character));
+        else if (kind.group == Group::KeyCodes && ours.posted)
+            add(kind.group, where, keyText(ours.key), keyText(level.expected.key));
+        else
+            add(kind.group, where, ourText(ours), layoutText(level.theirs), kind.reason);
     }
 
     // Control and Alt on a letter key: the key code, which shortcuts match.
@@ -392,66 +212,11 @@ private:
     std::vector<KeymapDifference> m_differences;
 };
 
-struct GroupHeading {
-    Group group;
-    const char *heading;
-};
-
-constexpr GroupHeading groupHeadings[] = {
-    {Group::Characters, "characters"},
-    {Group::KeyCodes, "key codes"},
-    {Group::DeadKeys, "dead keys"},
-    {Group::CapsLock, "Caps Lock"},
-    {Group::Limit, "limits of the format (not failures)"},
-    {Group::Addition, "additions: bindings the layout does not have (not failures)"},
-    {Group::LeftOut, "keys of the layout that the keymap leaves out: they type nothing (not failures)"},
-};
-
 } // namespace
 
 std::vector<KeymapDifference> compareWithLayout(const KeymapTablesView &tables, const XkbLayout &layout)
 {
     return Comparison(tables, layout).run();
-}
-
-void printDifferences(std::ostream &out, const std::vector<KeymapDifference> &differences, Shown shown,
-                      std::string_view summaryPrefix)
-{
-    size_t failures = 0, limits = 0, additions = 0, leftOut = 0;
-    for (const GroupHeading &heading : groupHeadings) {
-        size_t count = 0;
-        for (const KeymapDifference &difference : differences)
-            count += difference.group == heading.group;
-        (heading.group == Group::Limit      ? limits
-         : heading.group == Group::Addition ? additions
-         : heading.group == Group::LeftOut  ? leftOut
-                                            : failures) += count;
-        if (count == 0 || (shown == Shown::Failures && !KeymapDifference::isFailure(heading.group)))
-            continue;
-        out << heading.heading << " (" << count << "):\n";
-        if (heading.group == Group::LeftOut) {
-            const char *separator = "  ";
-            for (const KeymapDifference &difference : differences) {
-                if (difference.group == Group::LeftOut) {
-                    out << separator << difference.where;
-                    separator = " ";
-                }
-            }
-            out << '\n';
-        }
-        for (const KeymapDifference &difference : differences) {
-            if (difference.group != heading.group || heading.group == Group::LeftOut)
-                continue;
-            out << "  " << difference.where;
-            if (!difference.ours.empty() || !difference.layout.empty())
-                out << ": ours " << difference.ours << ", layout " << difference.layout;
-            if (!difference.reason.empty())
-                out << (difference.ours.empty() && difference.layout.empty() ? ": " : "; ") << difference.reason;
-            out << '\n';
-        }
-    }
-    out << summaryPrefix << failures << " differences, " << limits << " within the format's limits, " << additions << " additions, "
-        << leftOut << " keys left out\n";
 }
 
 std::optional<std::vector<KeymapDifference>> compareFile(const char *path, const XkbLayoutNames &names)

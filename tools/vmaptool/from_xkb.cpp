@@ -3,17 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <iostream>
-#include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 
 #include <linux/input-event-codes.h>
-#include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include "compose_records.h"
+#include "conversion_limits.h"
 #include "level_pair_records.h"
+#include "typed_characters.h"
 #include "vlinuxkeynames.h"
 #include "vnamespace.h"
 #include "xkb_framework_keys.h"
@@ -30,45 +29,9 @@ constexpr uint8_t ControlAndAlt = ModControlBit | ModAltBit;
 constexpr xkb_keycode_t xkbKeycode(uint16_t keycode) { return xkb_keycode_t(keycode) + 8; }
 constexpr uint16_t highestKeycode = 255 - 8;
 
-// The character a keysym types, when one UTF-16 code unit holds it; NoCharacter otherwise.
-uint16_t bmpCharacter(uint32_t codePoint)
-{
-    if (codePoint < 0x20 || codePoint == 0x7f || codePoint > 0xffff || (codePoint >= 0xd800 && codePoint < 0xe000))
-        return NoCharacter;
-    return uint16_t(codePoint);
-}
-
-// What the records cannot express, counted by kind, in the order first met.
-class Limits {
-public:
-    void note(const std::string &what, const std::string &example)
-    {
-        auto found = std::find_if(m_kinds.begin(), m_kinds.end(), [&](const Kind &k) { return k.what == what; });
-        if (found == m_kinds.end())
-            m_kinds.push_back({what, example, 1});
-        else
-            ++found->count;
-    }
-    std::vector<std::string> lines() const
-    {
-        std::vector<std::string> out;
-        for (const Kind &kind : m_kinds)
-            out.push_back(std::to_string(kind.count) + " × " + kind.what + " (e.g. " + kind.example + ")");
-        return out;
-    }
-
-private:
-    struct Kind {
-        std::string what;
-        std::string example;
-        int count;
-    };
-    std::vector<Kind> m_kinds;
-};
-
 class Converter {
 public:
-    Converter(xkb_context *context, xkb_keymap *keymap) : m_context(context), m_keymap(keymap)
+    Converter(xkb_context *context, xkb_keymap *keymap) : m_keymap(keymap), m_compose(context, m_limits)
     {
         m_shift = namedModifierMask(keymap, XKB_MOD_NAME_SHIFT);
         m_lock = namedModifierMask(keymap, XKB_MOD_NAME_CAPS);
@@ -88,7 +51,9 @@ public:
                          [](const KeymapEntry &a, const KeymapEntry &b) { return a.keycode < b.keycode; });
         ConvertedKeymap converted;
         converted.keymap = m_records;
-        converted.composeTable = composeRecords();
+        TypedCharacters typed = m_layoutCharacters;
+        addTyped(typed, m_capsCharacters);
+        converted.composeTable = m_compose.records(typed, m_hasComposeKey);
         converted.limits = m_limits.lines();
         return converted;
     }
@@ -141,24 +106,14 @@ private:
     static bool isDeadKey(xkb_keysym_t keysym) { return keysym >= XKB_KEY_dead_grave && keysym <= 0xfe8f; }
     static bool isKeypad(xkb_keysym_t keysym) { return keysym >= XKB_KEY_KP_Space && keysym <= XKB_KEY_KP_9; }
 
-    // The keysyms that type each character, first met first: a compose
-    // sequence may know only one of them (af ps: dead tilde + less, not U+003C).
-    using Characters = std::map<uint16_t, std::vector<xkb_keysym_t>>;
-    static void addTyped(Characters &characters, uint16_t character, xkb_keysym_t keysym)
-    {
-        std::vector<xkb_keysym_t> &keysyms = characters[character];
-        if (std::find(keysyms.begin(), keysyms.end(), keysym) == keysyms.end())
-            keysyms.push_back(keysym);
-    }
-
     // The record of one level; its character goes into characters (by default
     // the layout's, which dead keys compose with).
-    KeymapEntry levelRecord(uint16_t keycode, xkb_keysym_t keysym, uint8_t modifiers, Characters *characters = nullptr)
+    KeymapEntry levelRecord(uint16_t keycode, xkb_keysym_t keysym, uint8_t modifiers,
+                            TypedCharacters *characters = nullptr)
     {
         if (isDeadKey(keysym)) {
-            m_deadKeys.insert(keysym);
             const uint32_t key = namedFrameworkKey(keysym).value_or(Vt::Key_unknown);
-            return {keycode, deadKeyCharacter(keysym), key, modifiers, DeadKey, 0};
+            return {keycode, m_compose.deadKeyCharacter(keysym), key, modifiers, DeadKey, 0};
         }
         if (keysym == XKB_KEY_Multi_key)
             m_hasComposeKey = true;
@@ -182,6 +137,16 @@ private:
             return CapsEffect::Swap;
         return CapsEffect::Other;
     }
+
+    using LevelRecords = std::array<KeymapEntry, 4>;
+    // What the steps of converting a key that types share.
+    struct TypingKey {
+        uint16_t keycode;
+        Levels levels;
+        std::array<CapsEffect, 2> effect;  // on the plain levels, on the AltGr levels
+        LevelRecords records;              // each level's own
+        std::vector<xkb_keysym_t> typed;   // what the key's records type, Caps Lock's included
+    };
 
     // Caps Lock results the records keep the level's own keysym for: a capital
     // without a character (libxkbcommon 1.5 makes 0x39c of µ, which types
@@ -242,131 +207,185 @@ private:
         const xkb_keysym_t plain = levels.plain[0];
         if (plain == XKB_KEY_NoSymbol)
             return;
-        const uint32_t plainKey = namedFrameworkKey(plain).value_or(0);
+        if (addModifierOrLockKey(keycode, namedFrameworkKey(plain).value_or(0)))
+            return;
+        if (isKeypad(plain))
+            convertKeypadKey(keycode, levels);
+        else
+            convertTypingKey(keycode, levels);
+    }
 
-        // Modifier and lock keys: the plain record only, as in the built-in keymap.
+    // Modifier and lock keys: the plain record only, as in the built-in keymap.
+    // False for any other key.
+    bool addModifierOrLockKey(uint16_t keycode, uint32_t plainKey)
+    {
         static constexpr std::pair<uint32_t, uint8_t> modifierKeys[] = {
             {Vt::Key_Shift, ModShiftBit}, {Vt::Key_Control, ModControlBit},
             {Vt::Key_Alt, ModAltBit}, {Vt::Key_AltGr, ModAltGrBit}};
         for (const auto &[key, bit] : modifierKeys) {
             if (plainKey == key) {
                 m_records.push_back({keycode, NoCharacter, key, 0, Modifier, bit});
-                return;
+                return true;
             }
         }
-        if (plainKey >= Vt::Key_CapsLock && plainKey <= Vt::Key_ScrollLock) {
-            m_records.push_back({keycode, NoCharacter, plainKey, 0, 0, 0});
-            // Alt+Scroll Lock still flips the lock.
-            if (plainKey == Vt::Key_ScrollLock)
-                m_records.push_back({keycode, NoCharacter, plainKey, ModAltBit, 0, 0});
-            return;
-        }
-        if (isKeypad(plain)) {
-            KeymapEntry record = levelRecord(keycode, plain, 0);
-            record.key |= Vt::KeypadModifier;
-            m_records.push_back(record);
-            // Shift with Num Lock on navigates, as without Num Lock. The record
-            // brings its flags: Keypad keeps the translator navigating with Num Lock off.
-            const xkb_keysym_t shifted = levels.plain[1];
-            if (const std::optional<uint32_t> navigation = namedFrameworkKey(shifted))
-                m_records.push_back({keycode, NoCharacter, *navigation | Vt::KeypadModifier | Vt::ShiftModifier,
-                                     ModShiftBit, 0, 0});
-            else if (shifted != plain)
-                m_records.push_back(levelRecord(keycode, shifted, ModShiftBit));  // no's and bépo's minus sign
-            // AltGr levels of their own (bépo's arrows, a decimal comma); without
-            // a record of its own a level types the plain record. A key of two
-            // levels only ignores AltGr: its Shift+AltGr navigates as Shift does.
-            const bool ownAltGrLevels = xkb_keymap_num_levels_for_key(m_keymap, xkbKeycode(keycode), 0) > 2;
-            for (const int level : {2, 3}) {
-                const xkb_keysym_t keysym = levels.plain[size_t(level)];
-                const std::optional<uint32_t> navigation = namedFrameworkKey(keysym);
-                if (keysym == plain || (navigation && !ownAltGrLevels))
-                    continue;
-                if (navigation)  // fr latin9: Shift+AltGr on the decimal point is Delete
-                    m_records.push_back({keycode, NoCharacter, *navigation | Vt::KeypadModifier |
-                                         ((level & 1) ? uint32_t(Vt::ShiftModifier) : 0u), levelModifiers[level], 0, 0});
-                else
-                    m_records.push_back(levelRecord(keycode, keysym, levelModifiers[level]));
-            }
-            return;
-        }
+        if (plainKey < Vt::Key_CapsLock || plainKey > Vt::Key_ScrollLock)
+            return false;
+        m_records.push_back({keycode, NoCharacter, plainKey, 0, 0, 0});
+        // Alt+Scroll Lock still flips the lock.
+        if (plainKey == Vt::Key_ScrollLock)
+            m_records.push_back({keycode, NoCharacter, plainKey, ModAltBit, 0, 0});
+        return true;
+    }
 
+    void convertKeypadKey(uint16_t keycode, const Levels &levels)
+    {
+        const xkb_keysym_t plain = levels.plain[0];
+        KeymapEntry record = levelRecord(keycode, plain, 0);
+        record.key |= Vt::KeypadModifier;
+        m_records.push_back(record);
+        // Shift with Num Lock on navigates, as without Num Lock. The record
+        // brings its flags: Keypad keeps the translator navigating with Num Lock off.
+        const xkb_keysym_t shifted = levels.plain[1];
+        if (const std::optional<uint32_t> navigation = namedFrameworkKey(shifted))
+            m_records.push_back({keycode, NoCharacter, *navigation | Vt::KeypadModifier | Vt::ShiftModifier,
+                                 ModShiftBit, 0, 0});
+        else if (shifted != plain)
+            m_records.push_back(levelRecord(keycode, shifted, ModShiftBit));  // no's and bépo's minus sign
+        addKeypadAltGrLevels(keycode, levels);
+    }
+
+    // AltGr levels of their own (bépo's arrows, a decimal comma); without a
+    // record of its own a level types the plain record. A key of two levels
+    // only ignores AltGr: its Shift+AltGr navigates as Shift does.
+    void addKeypadAltGrLevels(uint16_t keycode, const Levels &levels)
+    {
+        const bool ownAltGrLevels = xkb_keymap_num_levels_for_key(m_keymap, xkbKeycode(keycode), 0) > 2;
+        for (const int level : {2, 3}) {
+            const xkb_keysym_t keysym = levels.plain[size_t(level)];
+            const std::optional<uint32_t> navigation = namedFrameworkKey(keysym);
+            if (keysym == levels.plain[0] || (navigation && !ownAltGrLevels))
+                continue;
+            if (navigation)  // fr latin9: Shift+AltGr on the decimal point is Delete
+                m_records.push_back({keycode, NoCharacter, *navigation | Vt::KeypadModifier |
+                                     ((level & 1) ? uint32_t(Vt::ShiftModifier) : 0u), levelModifiers[level], 0, 0});
+            else
+                m_records.push_back(levelRecord(keycode, keysym, levelModifiers[level]));
+        }
+    }
+
+    // A key that types: its levels' records and what Caps Lock makes of them,
+    // then its shortcuts and, for F1 to F12, their further levels.
+    void convertTypingKey(uint16_t keycode, Levels &levels)
+    {
         keepCapitalsWithoutCharacter(keycode, levels);
-        std::vector<xkb_keysym_t> typed(levels.plain.begin(), levels.plain.end());
-        const CapsEffect effect[2] = {capsEffect(levels, 0), capsEffect(levels, 2)};
-        // Each level's own record; a pair that Caps Lock swaps is two Letter records.
-        std::array<KeymapEntry, 4> records{};
-        for (int level = 0; level < 4; ++level) {
-            records[size_t(level)] = levelRecord(keycode, levels.plain[size_t(level)], levelModifiers[level]);
-            if (effect[level / 2] == CapsEffect::Swap)
-                records[size_t(level)].flags |= Letter;
-        }
-        // A key that posts only the unknown key is left out, so it posts nothing, as today.
-        if (std::all_of(records.begin(), records.end(), [](const KeymapEntry &r) {
-                return r.unicode == NoCharacter && r.key == Vt::Key_unknown && !(r.flags & DeadKey);
-            }))
+        TypingKey key{keycode, levels, {capsEffect(levels, 0), capsEffect(levels, 2)}, {},
+                      {levels.plain.begin(), levels.plain.end()}};
+        key.records = ownLevelRecords(key);
+        if (postsOnlyUnknownKey(key.records))
             return;
-
-        const uint32_t letter = controlLetter(keycode, plain);
+        const uint32_t letter = controlLetter(keycode, levels.plain[0]);
         std::vector<KeymapEntry> keyRecords;  // in table order, which decides where Caps Lock is not a swap
-        for (int lower : {0, 2}) {
-            if (effect[lower / 2] == CapsEffect::Other) {
-                Characters capsCharacters;
-                const LevelPairTargets targets = {{
-                    {records[size_t(lower)], records[size_t(lower + 1)]},
-                    {levelRecord(keycode, levels.withCaps[size_t(lower)], 0, &capsCharacters),
-                     levelRecord(keycode, levels.withCaps[size_t(lower + 1)], 0, &capsCharacters)},
-                }};
-                if (const auto solved = levelPairRecords(keyRecords, keycode, levelModifiers[lower], targets)) {
-                    keyRecords.insert(keyRecords.end(), solved->begin(), solved->end());
-                    for (const auto &[character, keysyms] : capsCharacters)
-                        for (const xkb_keysym_t keysym : keysyms)
-                            addTyped(m_capsCharacters, character, keysym);
-                    typed.push_back(levels.withCaps[size_t(lower)]);
-                    typed.push_back(levels.withCaps[size_t(lower + 1)]);
-                    continue;
-                }
-                // fr é: Caps Lock types É, and with Shift 2; the plain record answers one of the two.
-                m_limits.note(lower == 0 ? "Caps Lock leaving the plain level both alone and with Shift (the plain "
-                                           "record answers one of the two)"
-                                         : "Caps Lock on the AltGr levels doing what no order of records does",
-                              linuxKeyNameOrCode(keycode));
-            }
-            for (int level = lower; level < lower + 2; ++level) {
-                const KeymapEntry &record = records[size_t(level)];
-                // The plain record serves a level that types the same; a level
-                // without a symbol needs its empty record, or the plain one is typed.
-                const auto plainRecord = std::find_if(keyRecords.rbegin(), keyRecords.rend(),
-                                                      [](const KeymapEntry &r) { return r.modifiers == 0; });
-                const bool sameAsPlain = plainRecord != keyRecords.rend() && record.unicode == plainRecord->unicode &&
-                                         record.key == plainRecord->key && record.flags == plainRecord->flags &&
-                                         !(record.flags & Letter);
-                if (level == 0 || letter || !sameAsPlain)
-                    keyRecords.push_back(record);
-            }
+        for (const int lower : {0, 2}) {
+            if (key.effect[size_t(lower / 2)] == CapsEffect::Other && addCapsLockPair(key, lower, keyRecords))
+                continue;
+            addLevelPair(key, lower, letter != 0, keyRecords);
         }
         m_records.insert(m_records.end(), keyRecords.begin(), keyRecords.end());
-        noteLevelsAboveFour(keycode, typed);
-        if (letter) {
-            // Control and Alt post the letter with their flags, the way the built-in keymap does.
-            for (uint8_t modifiers = 0; modifiers <= 0x0f; ++modifiers) {
-                if (!(modifiers & ControlAndAlt))
-                    continue;
-                uint32_t key = letter;
-                if (modifiers & ModControlBit)
-                    key |= Vt::ControlModifier;
-                if (modifiers & ModAltBit)
-                    key |= Vt::AltModifier;
-                m_records.push_back({keycode, records[0].unicode, key, modifiers,
-                                     uint8_t(effect[0] == CapsEffect::Swap ? Letter : 0), 0});
-            }
+        noteLevelsAboveFour(keycode, key.typed);
+        addShortcuts(key, letter);
+        addFunctionKeyLevels(keycode, levels.plain[0]);
+    }
+
+    // Each level's own record; a pair that Caps Lock swaps is two Letter records.
+    LevelRecords ownLevelRecords(const TypingKey &key)
+    {
+        LevelRecords records{};
+        for (int level = 0; level < 4; ++level) {
+            records[size_t(level)] = levelRecord(key.keycode, key.levels.plain[size_t(level)], levelModifiers[level]);
+            if (key.effect[size_t(level / 2)] == CapsEffect::Swap)
+                records[size_t(level)].flags |= Letter;
         }
-        else if (xkb_keysym_to_upper(plain) != xkb_keysym_to_lower(plain)) {
+        return records;
+    }
+
+    // A key that posts only the unknown key is left out, so it posts nothing.
+    static bool postsOnlyUnknownKey(const LevelRecords &records)
+    {
+        return std::all_of(records.begin(), records.end(), [](const KeymapEntry &r) {
+            return r.unicode == NoCharacter && r.key == Vt::Key_unknown && !(r.flags & DeadKey);
+        });
+    }
+
+    // Where Caps Lock does other than swap the pair of levels from lower: the
+    // records that type what it types, after the key's records so far. False,
+    // after noting the limit, where no records do.
+    bool addCapsLockPair(TypingKey &key, int lower, std::vector<KeymapEntry> &keyRecords)
+    {
+        const size_t low = size_t(lower), high = size_t(lower + 1);
+        TypedCharacters capsCharacters;
+        const LevelPairTargets targets = {{
+            {key.records[low], key.records[high]},
+            {levelRecord(key.keycode, key.levels.withCaps[low], 0, &capsCharacters),
+             levelRecord(key.keycode, key.levels.withCaps[high], 0, &capsCharacters)},
+        }};
+        if (const auto solved = levelPairRecords(keyRecords, key.keycode, levelModifiers[lower], targets)) {
+            keyRecords.insert(keyRecords.end(), solved->begin(), solved->end());
+            addTyped(m_capsCharacters, capsCharacters);
+            key.typed.push_back(key.levels.withCaps[low]);
+            key.typed.push_back(key.levels.withCaps[high]);
+            return true;
+        }
+        // fr é: Caps Lock types É, and with Shift 2; the plain record answers one of the two.
+        m_limits.note(lower == 0 ? "Caps Lock leaving the plain level both alone and with Shift (the plain "
+                                   "record answers one of the two)"
+                                 : "Caps Lock on the AltGr levels doing what no order of records does",
+                      linuxKeyNameOrCode(key.keycode));
+        return false;
+    }
+
+    // The own records of the pair of levels from lower. The plain record serves
+    // a level that types the same; a level without a symbol needs its empty
+    // record, or the plain one is typed.
+    static void addLevelPair(const TypingKey &key, int lower, bool letterKey, std::vector<KeymapEntry> &keyRecords)
+    {
+        for (int level = lower; level < lower + 2; ++level) {
+            const KeymapEntry &record = key.records[size_t(level)];
+            const auto plainRecord = std::find_if(keyRecords.rbegin(), keyRecords.rend(),
+                                                  [](const KeymapEntry &r) { return r.modifiers == 0; });
+            const bool sameAsPlain = plainRecord != keyRecords.rend() && record.unicode == plainRecord->unicode &&
+                                     record.key == plainRecord->key && record.flags == plainRecord->flags &&
+                                     !(record.flags & Letter);
+            if (level == 0 || letterKey || !sameAsPlain)
+                keyRecords.push_back(record);
+        }
+    }
+
+    // Control and Alt on a key of a cased character, as the built-in keymap has them.
+    void addShortcuts(const TypingKey &key, uint32_t letter)
+    {
+        const xkb_keysym_t plain = key.levels.plain[0];
+        if (letter)
+            addLetterShortcuts(key, letter);
+        else if (xkb_keysym_to_upper(plain) != xkb_keysym_to_lower(plain))
             // A cased character that is no letter of the built-in keymap (ß):
             // Shift with Control or Alt types the Shift level, not the plain one.
-            addShiftedShortcuts(records[1]);
+            addShiftedShortcuts(key.records[1]);
+    }
+
+    // Control and Alt post the letter with their flags, the way the built-in keymap does.
+    void addLetterShortcuts(const TypingKey &key, uint32_t letter)
+    {
+        for (uint8_t modifiers = 0; modifiers <= 0x0f; ++modifiers) {
+            if (!(modifiers & ControlAndAlt))
+                continue;
+            uint32_t code = letter;
+            if (modifiers & ModControlBit)
+                code |= Vt::ControlModifier;
+            if (modifiers & ModAltBit)
+                code |= Vt::AltModifier;
+            m_records.push_back({key.keycode, key.records[0].unicode, code, modifiers,
+                                 uint8_t(key.effect[0] == CapsEffect::Swap ? Letter : 0), 0});
         }
-        addFunctionKeyLevels(keycode, plain);
     }
 
     void addShiftedShortcuts(const KeymapEntry &shifted)
@@ -410,152 +429,6 @@ private:
         }
     }
 
-    // The code points a keysym sequence composes to; empty when it composes nothing.
-    std::vector<uint32_t> composed(xkb_compose_state *state, const std::vector<xkb_keysym_t> &sequence,
-                                   bool *pending = nullptr) const
-    {
-        xkb_compose_state_reset(state);
-        for (const xkb_keysym_t keysym : sequence)
-            xkb_compose_state_feed(state, keysym);
-        const xkb_compose_status status = xkb_compose_state_get_status(state);
-        if (pending)
-            *pending = status == XKB_COMPOSE_COMPOSING;
-        if (status != XKB_COMPOSE_COMPOSED)
-            return {};
-        const std::u32string text = composedText(state);
-        std::vector<uint32_t> codePoints(text.begin(), text.end());
-        if (codePoints.empty()) {
-            const uint32_t codePoint = xkb_keysym_to_utf32(xkb_compose_state_get_one_sym(state));
-            if (codePoint)
-                codePoints.push_back(codePoint);
-        }
-        return codePoints;
-    }
-
-    // A dead key's character is what it composes to when pressed twice (the
-    // translator types it then), or with space; NoCharacter when neither is one character.
-    uint16_t deadKeyCharacter(xkb_keysym_t dead)
-    {
-        if (const auto found = m_deadCharacters.find(dead); found != m_deadCharacters.end())
-            return found->second;
-        uint16_t character = NoCharacter;
-        if (xkb_compose_state *state = composeState()) {
-            for (const xkb_keysym_t second : {dead, xkb_keysym_t(XKB_KEY_space)}) {
-                const std::vector<uint32_t> result = composed(state, {dead, second});
-                if (result.size() == 1 && bmpCharacter(result[0]) != NoCharacter) {
-                    character = uint16_t(result[0]);
-                    break;
-                }
-            }
-        }
-        if (character == NoCharacter) {
-            char name[64];
-            xkb_keysym_get_name(dead, name, sizeof name);
-            m_limits.note("dead keys that compose no character of their own", name);
-        }
-        m_deadCharacters.emplace(dead, character);
-        return character;
-    }
-
-    // Made on first use and kept; a locale without a table is looked for once.
-    xkb_compose_state *composeState()
-    {
-        if (m_composeLoaded)
-            return m_composeState.get();
-        m_composeLoaded = true;
-        m_composeTable = newLocaleComposeTable(m_context);
-        if (!m_composeTable) {
-            std::cerr << "vmaptool: no compose table for en_US.UTF-8 or C.UTF-8: dead keys compose nothing\n";
-            return nullptr;
-        }
-        m_composeState.reset(xkb_compose_state_new(m_composeTable.get(), XKB_COMPOSE_STATE_NO_FLAGS));
-        return m_composeState.get();
-    }
-
-    std::vector<ComposeEntry> composeRecords()
-    {
-        std::vector<ComposeEntry> records;
-        xkb_compose_state *state = composeState();
-        if (!state)
-            return records;
-        Characters typed = m_layoutCharacters;
-        for (const auto &[character, keysyms] : m_capsCharacters)
-            for (const xkb_keysym_t keysym : keysyms)
-                addTyped(typed, character, keysym);
-        // What the first keysym of a character that composes anything after prefix composes.
-        const auto composedByAny = [&](std::initializer_list<xkb_keysym_t> prefix,
-                                       const std::vector<xkb_keysym_t> &keysyms) {
-            for (const xkb_keysym_t keysym : keysyms) {
-                std::vector<xkb_keysym_t> sequence(prefix);
-                sequence.push_back(keysym);
-                if (std::vector<uint32_t> result = composed(state, sequence); !result.empty())
-                    return result;
-            }
-            return std::vector<uint32_t>();
-        };
-        std::set<std::pair<uint16_t, uint16_t>> pairs;
-        const auto add = [&](uint16_t first, uint16_t second, const std::vector<uint32_t> &result,
-                             const std::string &example) {
-            if (result.size() != 1 || bmpCharacter(result[0]) == NoCharacter) {
-                m_limits.note("compose results of more than one code point or outside the BMP", example);
-                return;
-            }
-            // A lookup takes the first record of a pair.
-            if (pairs.insert({first, second}).second)
-                records.push_back({first, second, uint16_t(result[0])});
-        };
-
-        for (const xkb_keysym_t dead : m_deadKeys) {
-            const uint16_t first = m_deadCharacters[dead];
-            if (first == NoCharacter)
-                continue;
-            char name[64];
-            xkb_keysym_get_name(dead, name, sizeof name);
-            for (const auto &[character, keysyms] : typed) {
-                const std::vector<uint32_t> result = composedByAny({dead}, keysyms);
-                // Without a record the dead key's own character is typed.
-                if (result.empty() || (result.size() == 1 && result[0] == first))
-                    continue;
-                add(first, character, result, std::string(name) + " + U+" + hex(character));
-            }
-            for (const xkb_keysym_t other : m_deadKeys) {
-                bool pending = false;
-                composed(state, {dead, other}, &pending);
-                if (pending)
-                    m_limits.note("chained dead keys", std::string(name) + " + another dead key");
-            }
-        }
-
-        if (m_hasComposeKey) {
-            for (const auto &[first, firstKeysyms] : typed) {
-                const auto starts = std::find_if(firstKeysyms.begin(), firstKeysyms.end(), [&](xkb_keysym_t keysym) {
-                    bool pending = false;
-                    composed(state, {XKB_KEY_Multi_key, keysym}, &pending);
-                    return pending;
-                });
-                if (starts == firstKeysyms.end())
-                    continue;
-                for (const auto &[second, secondKeysyms] : typed) {
-                    const std::vector<uint32_t> result = composedByAny({XKB_KEY_Multi_key, *starts}, secondKeysyms);
-                    if (!result.empty())
-                        add(first, second, result, "compose U+" + hex(first) + " U+" + hex(second));
-                }
-            }
-        }
-        return records;
-    }
-
-    static std::string hex(uint16_t character)
-    {
-        std::ostringstream out;
-        out << std::hex << std::uppercase;
-        out.width(4);
-        out.fill('0');
-        out << character;
-        return out.str();
-    }
-
-    xkb_context *m_context;
     xkb_keymap *m_keymap;
     xkb_mod_mask_t m_shift = 0;
     xkb_mod_mask_t m_lock = 0;
@@ -563,17 +436,13 @@ private:
     xkb_mod_mask_t m_levelThree = 0;
 
     std::vector<KeymapEntry> m_records;
-    std::set<xkb_keysym_t> m_deadKeys;                  // in keysym order: the compose records' order
-    std::map<xkb_keysym_t, uint16_t> m_deadCharacters;  // each dead key's character, once found
-    Characters m_layoutCharacters;  // what some level types, by character
-    // What only Caps Lock types (ch-de Ç), by character; the keysym of a level
-    // wins where both have a character (de's S is XKB_KEY_S, not the U+0053 of ſ's capital).
-    Characters m_capsCharacters;
+    TypedCharacters m_layoutCharacters;  // what some level types
+    // What only Caps Lock types (ch-de Ç); the keysym of a level wins where
+    // both have a character (de's S is XKB_KEY_S, not the U+0053 of ſ's capital).
+    TypedCharacters m_capsCharacters;
     bool m_hasComposeKey = false;
-    XkbComposeTablePtr m_composeTable;
-    XkbComposeStatePtr m_composeState;
-    bool m_composeLoaded = false;
-    Limits m_limits;
+    ConversionLimits m_limits;
+    ComposeRecords m_compose;
 };
 
 } // namespace

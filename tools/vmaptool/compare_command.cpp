@@ -1,0 +1,33 @@
+// vmaptool compare FILE --layout L [--variant V] [--options O]: the options
+// in any order, the layout of rules evdev and model pc105.
+
+#include <optional>
+#include <string>
+
+#include "command.h"
+#include "command_options.h"
+#include "compare.h"
+
+namespace {
+
+constexpr const char *Synopsis = "FILE --layout L [--variant V] [--options O]";
+
+int compareWithOptions(CommandArguments arguments)
+{
+    if (arguments.empty())
+        return usageError(std::string("compare takes ") + Synopsis);
+    XkbLayoutNames names;
+    CommandOptions options("compare");
+    addLayoutOptions(options, names, LayoutOptionSet::WithoutModelAndRules);
+    if (const std::optional<std::string> problem = options.parse(arguments.subspan(1)))
+        return usageError(*problem);
+    if (names.layout.empty())
+        return usageError("compare needs --layout L");
+    return compareCommand(arguments[0], names);
+}
+
+} // namespace
+
+const Command Commands::compare = {
+    "compare", Synopsis, "translate every key with FILE and with the XKB layout, print the differences",
+    std::nullopt, compareWithOptions};

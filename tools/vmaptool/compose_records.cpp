@@ -1,0 +1,177 @@
+#include "compose_records.h"
+
+#include <algorithm>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+
+using namespace VKeymap;
+
+namespace {
+
+std::string hex(uint16_t character)
+{
+    std::ostringstream out;
+    out << std::hex << std::uppercase;
+    out.width(4);
+    out.fill('0');
+    out << character;
+    return out.str();
+}
+
+std::string keysymName(xkb_keysym_t keysym)
+{
+    char name[64];
+    xkb_keysym_get_name(keysym, name, sizeof name);
+    return name;
+}
+
+} // namespace
+
+// The records in the order made, a pair taken once; a result the format
+// cannot hold is noted as a limit instead.
+class ComposeRecords::RecordList {
+public:
+    explicit RecordList(ConversionLimits &limits) : m_limits(limits) {}
+
+    void add(uint16_t first, uint16_t second, const std::vector<uint32_t> &result, const std::string &example)
+    {
+        if (result.size() != 1 || bmpCharacter(result[0]) == NoCharacter) {
+            m_limits.note("compose results of more than one code point or outside the BMP", example);
+            return;
+        }
+        // A lookup takes the first record of a pair.
+        if (m_pairs.insert({first, second}).second)
+            m_records.push_back({first, second, uint16_t(result[0])});
+    }
+    std::vector<ComposeEntry> take() { return std::move(m_records); }
+
+private:
+    ConversionLimits &m_limits;
+    std::set<std::pair<uint16_t, uint16_t>> m_pairs;
+    std::vector<ComposeEntry> m_records;
+};
+
+// A dead key's character is what it composes to when pressed twice (the
+// translator types it then), or with space; NoCharacter when neither is one character.
+uint16_t ComposeRecords::deadKeyCharacter(xkb_keysym_t dead)
+{
+    if (const auto found = m_deadCharacters.find(dead); found != m_deadCharacters.end())
+        return found->second;
+    uint16_t character = NoCharacter;
+    if (composeState()) {
+        for (const xkb_keysym_t second : {dead, xkb_keysym_t(XKB_KEY_space)}) {
+            const std::vector<uint32_t> result = composed({dead, second});
+            if (result.size() == 1 && bmpCharacter(result[0]) != NoCharacter) {
+                character = uint16_t(result[0]);
+                break;
+            }
+        }
+    }
+    if (character == NoCharacter)
+        m_limits.note("dead keys that compose no character of their own", keysymName(dead));
+    m_deadCharacters.emplace(dead, character);
+    return character;
+}
+
+std::vector<ComposeEntry> ComposeRecords::records(const TypedCharacters &typed, bool composeKey)
+{
+    if (!composeState())
+        return {};
+    RecordList records(m_limits);
+    addDeadKeyRecords(records, typed);
+    if (composeKey)
+        addComposeKeyRecords(records, typed);
+    return records.take();
+}
+
+// Made on first use and kept; a locale without a table is looked for once.
+xkb_compose_state *ComposeRecords::composeState()
+{
+    if (m_composeLoaded)
+        return m_composeState.get();
+    m_composeLoaded = true;
+    m_composeTable = newLocaleComposeTable(m_context);
+    if (!m_composeTable) {
+        std::cerr << "vmaptool: no compose table for en_US.UTF-8 or C.UTF-8: dead keys compose nothing\n";
+        return nullptr;
+    }
+    m_composeState.reset(xkb_compose_state_new(m_composeTable.get(), XKB_COMPOSE_STATE_NO_FLAGS));
+    return m_composeState.get();
+}
+
+std::vector<uint32_t> ComposeRecords::composed(const std::vector<xkb_keysym_t> &sequence, bool *pending)
+{
+    xkb_compose_state *state = composeState();
+    xkb_compose_state_reset(state);
+    for (const xkb_keysym_t keysym : sequence)
+        xkb_compose_state_feed(state, keysym);
+    const xkb_compose_status status = xkb_compose_state_get_status(state);
+    if (pending)
+        *pending = status == XKB_COMPOSE_COMPOSING;
+    if (status != XKB_COMPOSE_COMPOSED)
+        return {};
+    const std::u32string text = composedText(state);
+    std::vector<uint32_t> codePoints(text.begin(), text.end());
+    if (codePoints.empty()) {
+        const uint32_t codePoint = xkb_keysym_to_utf32(xkb_compose_state_get_one_sym(state));
+        if (codePoint)
+            codePoints.push_back(codePoint);
+    }
+    return codePoints;
+}
+
+std::vector<uint32_t> ComposeRecords::composedByAny(std::initializer_list<xkb_keysym_t> prefix,
+                                                    const std::vector<xkb_keysym_t> &keysyms)
+{
+    for (const xkb_keysym_t keysym : keysyms) {
+        std::vector<xkb_keysym_t> sequence(prefix);
+        sequence.push_back(keysym);
+        if (std::vector<uint32_t> result = composed(sequence); !result.empty())
+            return result;
+    }
+    return {};
+}
+
+void ComposeRecords::addDeadKeyRecords(RecordList &records, const TypedCharacters &typed)
+{
+    for (const auto &[dead, first] : m_deadCharacters) {
+        if (first == NoCharacter)
+            continue;
+        const std::string name = keysymName(dead);
+        for (const auto &[character, keysyms] : typed) {
+            const std::vector<uint32_t> result = composedByAny({dead}, keysyms);
+            // Without a record the dead key's own character is typed.
+            if (result.empty() || (result.size() == 1 && result[0] == first))
+                continue;
+            records.add(first, character, result, name + " + U+" + hex(character));
+        }
+        for (const auto &other : m_deadCharacters) {
+            bool pending = false;
+            composed({dead, other.first}, &pending);
+            if (pending)
+                m_limits.note("chained dead keys", name + " + another dead key");
+        }
+    }
+}
+
+// The compose key, then a character that starts sequences, then any character.
+void ComposeRecords::addComposeKeyRecords(RecordList &records, const TypedCharacters &typed)
+{
+    for (const auto &[first, firstKeysyms] : typed) {
+        const auto starts = std::find_if(firstKeysyms.begin(), firstKeysyms.end(), [&](xkb_keysym_t keysym) {
+            bool pending = false;
+            composed({XKB_KEY_Multi_key, keysym}, &pending);
+            return pending;
+        });
+        if (starts == firstKeysyms.end())
+            continue;
+        for (const auto &[second, secondKeysyms] : typed) {
+            const std::vector<uint32_t> result = composedByAny({XKB_KEY_Multi_key, *starts}, secondKeysyms);
+            if (!result.empty())
+                records.add(first, second, result, "compose U+" + hex(first) + " U+" + hex(second));
+        }
+    }
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Why a key under one combination types otherwise with the keymap than with
+// the layout: a fault of the keymap (characters, key codes, dead keys, Caps
+// Lock), a limit of the format, or an addition of the keymap; see compare.h.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "compare.h"
+#include "our_translation.h"
+#include "xkb_framework_keys.h"
+#include "xkb_layout.h"
+
+// One key under one combination: what the layout and our translation type there.
+struct KeyLevel {
+    uint16_t keycode;
+    uint8_t bits;
+    bool capsLock;
+    XkbKeyResult theirs;
+    FrameworkKey expected;  // what the layout's keysym stands for
+    OurResult ours;
+};
+
+// The group of a difference, and for a limit or an addition why it is no failure.
+struct DifferenceKind {
+    KeymapDifference::Group group;
+    std::string reason;
+};
+
+// One kind for each way the combination differs: a press that posts both
+// another character and another key code differs twice, a press with any
+// other difference once. Asks the layout what records could type there.
+std::vector<DifferenceKind> classifyLevel(const XkbLayout &layout, const KeyLevel &level);

@@ -1,0 +1,104 @@
+// vmaptool list: the keymaps that keymap=NAME finds, and the layout each name reads as.
+
+#include <iostream>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "command.h"
+#include "vdir.h"
+#include "vkeymapdirectories.h"
+
+namespace {
+
+// Where a keymap name reads as LAYOUT-VARIANT (de-nodeadkeys, us-alt-intl), or as
+// a layout alone (de): lower-case letters, then the variant after the first '-'.
+struct LayoutName {
+    std::string layout;
+    std::string variant;
+};
+
+std::optional<LayoutName> layoutOf(const std::string &name)
+{
+    const size_t dash = name.find('-');
+    const std::string layout = name.substr(0, dash);
+    const std::string variant = dash == std::string::npos ? std::string() : name.substr(dash + 1);
+    const auto allOf = [](const std::string &text, const char *allowed) {
+        return text.find_first_not_of(allowed) == std::string::npos;
+    };
+    if (layout.empty() || !allOf(layout, "abcdefghijklmnopqrstuvwxyz"))
+        return std::nullopt;
+    if (dash != std::string::npos && (variant.empty() || !allOf(variant, "abcdefghijklmnopqrstuvwxyz0123456789_-")))
+        return std::nullopt;
+    return LayoutName{layout, variant};
+}
+
+// The names of the keymap files in directory, without ".vmap".
+std::vector<std::string> keymapNames(const VString &directory)
+{
+    constexpr std::string_view Suffix = ".vmap";
+    VDir dir(directory);
+    dir.setFilter(VDir::Files);
+    std::vector<std::string> names;
+    for (const VString &entry : dir.entryList()) {
+        const std::string file = entry.toLocal8Bit();
+        if (file.size() > Suffix.size() && file.ends_with(Suffix))
+            names.push_back(file.substr(0, file.size() - Suffix.size()));
+    }
+    return names;
+}
+
+// One line of the list: the name, then its layout and whether it is used.
+void printKeymap(const std::string &name, bool shadowed)
+{
+    std::string about;
+    if (const std::optional<LayoutName> layout = layoutOf(name)) {
+        about = "layout " + layout->layout;
+        if (!layout->variant.empty())
+            about += ", variant " + layout->variant;
+    }
+    if (shadowed)
+        about += std::string(about.empty() ? "" : " ") + "(not used: found in an earlier directory)";
+    std::cout << "  " << name;
+    if (!about.empty())
+        std::cout << std::string(name.size() < 20 ? 21 - name.size() : 1, ' ') << about;
+    std::cout << '\n';
+}
+
+// The keymaps keymap=NAME finds, directory by directory in search order; a
+// name that an earlier directory has too is shown, but marked as not used.
+int listKeymaps(CommandArguments)
+{
+    const VStringList directories = keymapDirectories();
+    std::set<std::string> seen;
+    for (const VString &directory : directories) {
+        const std::vector<std::string> names = keymapNames(directory);
+        if (names.empty())
+            continue;
+        std::cout << "Keymaps in " << directory.toLocal8Bit() << ":\n";
+        for (const std::string &name : names)
+            printKeymap(name, !seen.insert(name).second);
+    }
+    if (directories.empty()) {
+        std::cerr << "vmaptool: no keymap directory to look in\n";
+        return 1;
+    }
+    if (seen.empty()) {
+        std::cerr << "vmaptool: no keymaps (NAME.vmap) in";
+        for (const VString &directory : directories)
+            std::cerr << ' ' << directory.toLocal8Bit();
+        std::cerr << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+const Command Commands::list = {
+    "list", "",
+    "list the keymaps that keymap=NAME finds (in VESK_KEYMAP_PATH, else the\n"
+    "installed ones), with the layout and variant that each name reads as",
+    0, listKeymaps};

@@ -1,0 +1,67 @@
+#pragma once
+// Our translation of one key press with a keymap's tables, for compare: the
+// plugin's own translator, each press from a fresh key state (Num Lock on,
+// Caps Lock as asked, compose on), and the event it posts taken from the
+// framework queue.
+
+#include <cstdint>
+#include <optional>
+
+#include "compare.h"
+#include "vframeworkqueue.h"
+#include "vkeymapindex.h"
+#include "vkeytranslator.h"
+
+// What one key press posted through our translation.
+struct OurResult {
+    bool deadKey = false;  // posted nothing: a dead key waits for the next key
+    bool posted = false;
+    uint32_t character = 0;  // 0 for none
+    uint32_t key = 0;
+};
+
+// A receiver that keeps the last key event posted.
+class LastKeyEvent : public VFrameworkReceiver {
+public:
+    LastKeyEvent() { VFrameworkQueue::addReceiver(this); }
+    ~LastKeyEvent() override { VFrameworkQueue::removeReceiver(this); }
+    LastKeyEvent(const LastKeyEvent &) = delete;
+    LastKeyEvent &operator=(const LastKeyEvent &) = delete;
+
+    void keyEvent(const VKeyEventRecord &record) override { m_last = record; }
+    std::optional<VKeyEventRecord> take()
+    {
+        VFrameworkQueue::flush();
+        std::optional<VKeyEventRecord> last = std::move(m_last);
+        m_last.reset();
+        return last;
+    }
+
+private:
+    std::optional<VKeyEventRecord> m_last;
+};
+
+// Our translation with the keymap's tables, each press from a fresh key state.
+class OurTranslation {
+public:
+    explicit OurTranslation(const KeymapTablesView &tables);
+    ~OurTranslation();
+    OurTranslation(const OurTranslation &) = delete;
+    OurTranslation &operator=(const OurTranslation &) = delete;
+
+    OurResult press(uint16_t keycode, uint8_t bits, bool capsLock);
+    OurResult pressAfter(uint16_t deadKeycode, uint8_t deadBits, uint16_t keycode, uint8_t bits);
+    // Whether the key has a record of its own for exactly these held modifiers.
+    bool hasRecordFor(uint16_t keycode, uint8_t bits, bool capsLock) const;
+    // The framework key code of the record that a press finds (a dead key's posts nothing).
+    uint32_t recordKey(uint16_t keycode, uint8_t bits, bool capsLock) const;
+    bool hasRecords(uint16_t keycode) const;
+
+private:
+    void reset(bool capsLock);
+    OurResult pressNow(uint16_t keycode, uint8_t bits);
+
+    VKeymapIndex m_index;
+    VKeyTranslator m_translator;
+    LastKeyEvent m_events;
+};
