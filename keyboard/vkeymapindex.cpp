@@ -13,7 +13,7 @@ VKeymapIndex::VKeymapIndex(const KeymapEntry *keymap, int32_t size) : m_keymap(k
     if (!keymap || size <= 0)
         return;
     addGroups(orderByKeycode(keymap, size_t(size)));
-    workOutSlots();
+    fillSlotResults();
 }
 
 VKeymapIndex::ByKeycode VKeymapIndex::orderByKeycode(const KeymapEntry *keymap, size_t count)
@@ -105,7 +105,7 @@ void VKeymapIndex::addGroups(const ByKeycode &order)
     }
 }
 
-void VKeymapIndex::workOutSlots()
+void VKeymapIndex::fillSlotResults()
 {
     // Without Caps Lock every record of the group matches, Letter or not: the
     // lookup then reads one slot.

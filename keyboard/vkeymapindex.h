@@ -1,9 +1,9 @@
 #pragma once
 // VKeymapIndex: a keymap (not owned) with its records grouped by key code and
 // modifiers value, answering which record a key takes under the modifiers held
-// and the locks. The rule it follows is the keymap format's, written out in
-// doc/vmap.5.in (FIELDS, keycode, and LOOKUP); find() gives exactly what a scan
-// of the whole table by that rule gives, for any table.
+// and the locks. The rule is the keymap format's, written out under LOOKUP in
+// doc/vmap.5.in; find() gives what reading the whole table by that rule gives,
+// for any table.
 //
 // A worked example: the records of one key, at these table indexes,
 //
@@ -159,7 +159,7 @@ private:
     // finds without Caps Lock.
     static ByKeycode orderByKeycode(const VKeymap::KeymapEntry *keymap, size_t count);
     void addGroups(const ByKeycode &order);
-    void workOutSlots();
+    void fillSlotResults();
 
     static uint32_t keyOf(uint16_t keycode, uint8_t modifiers) { return uint32_t(keycode) << 8 | modifiers; }
     size_t home(uint32_t key) const { return size_t((uint64_t(key) * 0x9e3779b97f4a7c15u) >> m_shift); }
