@@ -84,6 +84,18 @@ bool writeTables(const std::string &path, const Tables &tables)
                            tables.compose.data(), uint32_t(tables.compose.size()));
 }
 
+// What std::cout receives while it lives.
+class CapturedOutput {
+public:
+    CapturedOutput() : m_old(std::cout.rdbuf(m_text.rdbuf())) {}
+    ~CapturedOutput() { std::cout.rdbuf(m_old); }
+    std::string text() const { return m_text.str(); }
+
+private:
+    std::ostringstream m_text;
+    std::streambuf *m_old;
+};
+
 } // namespace
 
 TEST(KeymapCheck, EachTrapIsFoundAlone)
@@ -114,7 +126,11 @@ TEST(KeymapCheck, CommandFailsOnATrapAndOnAFileThePluginRefuses)
     trapCases[0].craft(trapped);
     const std::string trappedPath = dir.file("trapped.vmap");
     ASSERT_TRUE(writeTables(trappedPath, trapped));
-    EXPECT_EQ(checkCommand(trappedPath.c_str()), 1);
+    {
+        CapturedOutput output;
+        EXPECT_EQ(checkCommand(trappedPath.c_str()), 1);
+        EXPECT_TRUE(output.text().ends_with("is taken in its place\n1 problem\n")) << output.text();
+    }
 
     // The verdict is the plugin's own warning, given once.
     const std::string refused = dir.write("refused.vmap", "VMAP");
@@ -122,22 +138,6 @@ TEST(KeymapCheck, CommandFailsOnATrapAndOnAFileThePluginRefuses)
     EXPECT_EQ(checkCommand(refused.c_str()), 1);
     EXPECT_EQ(log.count("is not a valid .vmap keymap file"), 1);
 }
-
-namespace {
-
-// What std::cout receives while it lives.
-class CapturedOutput {
-public:
-    CapturedOutput() : m_old(std::cout.rdbuf(m_text.rdbuf())) {}
-    ~CapturedOutput() { std::cout.rdbuf(m_old); }
-    std::string text() const { return m_text.str(); }
-
-private:
-    std::ostringstream m_text;
-    std::streambuf *m_old;
-};
-
-} // namespace
 
 TEST(KeymapCheck, ADeadKeyWithoutCharacterIsALimitNotAProblem)
 {
@@ -149,9 +149,8 @@ TEST(KeymapCheck, ADeadKeyWithoutCharacterIsALimitNotAProblem)
     const std::string number = std::to_string(&deadKey - tables.keymap.data() + 1);
     EXPECT_TRUE(lintKeymap(tables.keymap, tables.compose).empty());
     const std::vector<std::string> limits = keymapLimits(tables.keymap);
-    EXPECT_EQ(limits, std::vector<std::string>{"record " + number + " (KEY_6 AltGr) is a dead key without a "
+    ASSERT_EQ(limits, std::vector<std::string>{"record " + number + " (KEY_6 AltGr) is a dead key without a "
                                                "character: with dead keys on, its press types nothing"});
-    ASSERT_EQ(limits.size(), 1u);
     EXPECT_TRUE(keymapLimits(Tables{}.keymap).empty());
 
     const std::string path = dir.file("no-character.vmap");
@@ -162,18 +161,6 @@ TEST(KeymapCheck, ADeadKeyWithoutCharacterIsALimitNotAProblem)
               std::string::npos)
         << output.text();
     EXPECT_TRUE(output.text().ends_with("\nno problems\n")) << output.text();
-}
-
-TEST(KeymapCheck, OneProblemIsCountedInTheSingular)
-{
-    TempDir dir;
-    Tables trapped;
-    trapCases[0].craft(trapped);
-    const std::string path = dir.file("trapped.vmap");
-    ASSERT_TRUE(writeTables(path, trapped));
-    CapturedOutput output;
-    EXPECT_EQ(checkCommand(path.c_str()), 1);
-    EXPECT_TRUE(output.text().ends_with("is taken in its place\n1 problem\n")) << output.text();
 }
 
 namespace {
