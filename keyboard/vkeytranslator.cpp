@@ -264,8 +264,8 @@ VKeyTranslator::KeyAction VKeyTranslator::translateKey(uint16_t keycode, bool pr
     // The event carries the modifiers held as it arrives: a modifier key's own
     // press or release changes the state below, but not what the lookup reports.
     // translateKey() has made the same lookup; it is made again here because
-    // handing its result over would cost every key event on the short way
-    // more than the lookup costs these rare ones.
+    // handing its result over would cost something on every key event of the
+    // short way, while a second lookup costs only these rare ones.
     const VKeymapIndex::Records found =
         m_index->find(keycode, state.modifierState, state.locks[Lock::Caps], state.languageLock);
     const uint8_t held = found.reported;
