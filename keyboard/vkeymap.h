@@ -3,8 +3,10 @@
 // and the built-in US tables.
 //
 // A keymap binds one Linux key code under one combination of modifier bits to a
-// character, a framework key value and a role. The records of one key code are
-// searched in table order, so the order of a table is part of its meaning.
+// character, a framework key value and a role. Which record a key press takes
+// depends on the order of the key's records, so the order of a table is part of
+// its meaning: the rule is under LOOKUP in doc/vmap.5.in, and VKeymapIndex
+// follows it.
 
 #include <cstdint>
 

@@ -1,5 +1,7 @@
 #include "vkeytranslator.h"
 
+#include <linux/input-event-codes.h>
+
 #include <array>
 #include <optional>
 
@@ -72,17 +74,17 @@ VKeyTranslator::KeyAction flipLock(VKeyState::Locks &locks, Lock lock)
 uint32_t keypadNavigationKey(uint16_t keycode)
 {
     switch (keycode) {
-    case 71: return Vt::Key_Home;      // KEY_KP7
-    case 72: return Vt::Key_Up;        // KEY_KP8
-    case 73: return Vt::Key_PageUp;    // KEY_KP9
-    case 75: return Vt::Key_Left;      // KEY_KP4
-    case 76: return Vt::Key_Clear;     // KEY_KP5
-    case 77: return Vt::Key_Right;     // KEY_KP6
-    case 79: return Vt::Key_End;       // KEY_KP1
-    case 80: return Vt::Key_Down;      // KEY_KP2
-    case 81: return Vt::Key_PageDown;  // KEY_KP3
-    case 82: return Vt::Key_Insert;    // KEY_KP0
-    case 83: return Vt::Key_Delete;    // KEY_KPDOT
+    case KEY_KP7: return Vt::Key_Home;
+    case KEY_KP8: return Vt::Key_Up;
+    case KEY_KP9: return Vt::Key_PageUp;
+    case KEY_KP4: return Vt::Key_Left;
+    case KEY_KP5: return Vt::Key_Clear;
+    case KEY_KP6: return Vt::Key_Right;
+    case KEY_KP1: return Vt::Key_End;
+    case KEY_KP2: return Vt::Key_Down;
+    case KEY_KP3: return Vt::Key_PageDown;
+    case KEY_KP0: return Vt::Key_Insert;
+    case KEY_KPDOT: return Vt::Key_Delete;
     default: return 0;
     }
 }
@@ -229,14 +231,11 @@ void VKeyTranslator::deliverKey(uint16_t keycode, uint16_t unicode, uint32_t key
 VKeyTranslator::KeyAction VKeyTranslator::translateKey(uint16_t keycode, bool pressed, bool autorepeat)
 {
     VKeyState &state = keyState;
-    const bool capsLock = state.locks[Lock::Caps];
-
     // The event carries the modifiers held as it arrives: a modifier key's own
-    // press or release changes the state below, but not this copy.
-    uint8_t held = state.modifierState;
+    // press or release changes the state below, but not what the lookup reports.
     const VKeymapIndex &index = *m_index;
-    const VKeymapIndex::Records found = index.find(keycode, held, capsLock, state.languageLock);
-    const bool hasWithModifiers = found.withModifiers >= 0;
+    const VKeymapIndex::Records found =
+        index.find(keycode, state.modifierState, state.locks[Lock::Caps], state.languageLock);
     const int32_t used = found.used();
 
     // Nearly every key event: an ordinary or a modifier key, untraced, with no
@@ -247,14 +246,11 @@ VKeyTranslator::KeyAction VKeyTranslator::translateKey(uint16_t keycode, bool pr
     if (!isOrdinaryOrModifier(entry)) [[unlikely]]
         return translateInFull(keycode, pressed, autorepeat);
 
-    // A letter record found with Shift inverted by Caps Lock reports Shift
-    // inverted as well; the language lock's AltGr inversion stays in the lookup.
-    if (hasWithModifiers && capsLock && (entry.flags & Letter))
-        held ^= ModShiftBit;
     if (holdsModifierBits(entry))
         holdModifierBits(state, entry, pressed);
-    postTranslated(keycode, entry.unicode, withHeldFlags(entry.key, hasWithModifiers ? &entry : nullptr, held),
-                   pressed, autorepeat);
+    postTranslated(keycode, entry.unicode,
+                   withHeldFlags(entry.key, found.withModifiers >= 0 ? &entry : nullptr, found.reported), pressed,
+                   autorepeat);
     return NoAction;
 }
 
@@ -266,18 +262,15 @@ VKeyTranslator::KeyAction VKeyTranslator::translateKey(uint16_t keycode, bool pr
     const bool tracing = m_trace->isDebugEnabled();
 
     // The event carries the modifiers held as it arrives: a modifier key's own
-    // press or release changes the state below, but not this copy.
+    // press or release changes the state below, but not what the lookup reports.
     // translateKey() has made the same lookup; it is made again here because
-    // handing its result over cost every key event on the short way four
-    // instructions, to save some fifteen on these rare ones.
-    uint8_t held = state.modifierState;
-    const VKeymapIndex::Records found = m_index->find(keycode, held, state.locks[Lock::Caps], state.languageLock);
+    // handing its result over would cost something on every key event of the
+    // short way, while a second lookup costs only these rare ones.
+    const VKeymapIndex::Records found =
+        m_index->find(keycode, state.modifierState, state.locks[Lock::Caps], state.languageLock);
+    const uint8_t held = found.reported;
     const KeymapEntry *const records = m_index->keymap();
     const KeymapEntry *withModifiers = found.withModifiers >= 0 ? &records[found.withModifiers] : nullptr;
-    // A letter record found with Shift inverted by Caps Lock reports Shift
-    // inverted as well; the language lock's AltGr inversion stays in the lookup.
-    if (withModifiers && state.locks[Lock::Caps] && (withModifiers->flags & Letter))
-        held ^= ModShiftBit;
 
     if (tracing)
         traceLookup(keycode, held, pressed, autorepeat, found.plain, found.withModifiers);

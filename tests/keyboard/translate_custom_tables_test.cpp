@@ -99,7 +99,7 @@ TEST_F(CustomTablesTest, RepeatedRecordsResolveLikeTheTableScan)
             {KEY_A, 'p', 'P', 0x01, 0, 0},  // Shift: found first, and kept
             {KEY_A, 'a', 'A', 0x00, 0, 0},  // plain: found, and the scan stops here under Shift
             {KEY_A, 'q', 'Q', 0x01, 0, 0},  // never reached under Shift
-            {KEY_A, 'b', 'B', 0x00, 0, 0},  // never reached: the plain lookup stops at the record above
+            {KEY_A, 'b', 'B', 0x00, 0, 0},  // the last plain record: only where nothing matches (not typed here)
             {KEY_B, 'x', 'X', 0x01, 0, 0},  // no plain record: the scan runs to the end and keeps the last
             {KEY_C, 'c', 'C', 0x00, 0, 0},
             {KEY_B, 'y', 'Y', 0x01, 0, 0},

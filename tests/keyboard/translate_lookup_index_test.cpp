@@ -1,9 +1,15 @@
-// The keymap index finds the same records as a scan of the whole table, on
-// random tables full of repeated key codes and modifier values.
+// The keymap index finds the same records as a scan of the whole table, and
+// reports the same modifiers, on random tables full of repeated key codes and
+// modifier values; the records it calls reachable are those that some lookup
+// of the scan takes.
 
 #include <gtest/gtest.h>
 
+#include <linux/input-event-codes.h>
+
+#include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "vkeymapindex.h"
@@ -34,6 +40,11 @@ VKeymapIndex::Records referenceScan(const std::vector<KeymapEntry> &keymap, uint
         if (i + 1 < keymap.size() && found.plain >= 0 && found.withModifiers >= 0)
             break;
     }
+    // A Letter found with Shift inverted reports Shift inverted; the language
+    // lock stays out of what is reported.
+    found.reported = held;
+    if (found.withModifiers >= 0 && capsLock && (keymap[size_t(found.withModifiers)].flags & Letter))
+        found.reported ^= ModShiftBit;
     return found;
 }
 
@@ -43,12 +54,40 @@ testing::AssertionResult findsWhatTheScanFinds(const VKeymapIndex &index, const 
 {
     const auto expected = referenceScan(keymap, keycode, held, capsLock, languageLock);
     const auto actual = index.find(keycode, held, capsLock, languageLock);
-    if (actual.plain == expected.plain && actual.withModifiers == expected.withModifiers)
+    if (actual.plain == expected.plain && actual.withModifiers == expected.withModifiers
+        && actual.reported == expected.reported && actual.used() == expected.used())
         return testing::AssertionSuccess();
     return testing::AssertionFailure() << "keycode " << keycode << " modifiers " << int(held) << " caps lock "
                                        << capsLock << " language lock " << languageLock << ": plain "
                                        << actual.plain << " (the scan: " << expected.plain << "), with modifiers "
-                                       << actual.withModifiers << " (the scan: " << expected.withModifiers << ")";
+                                       << actual.withModifiers << " (the scan: " << expected.withModifiers
+                                       << "), reported " << int(actual.reported) << " (the scan: "
+                                       << int(expected.reported) << ")";
+}
+
+// The records that some lookup of the scan takes, over every held value and lock state.
+std::vector<bool> reachedByTheScan(const std::vector<KeymapEntry> &keymap)
+{
+    std::vector<bool> reached(keymap.size(), false);
+    for (const KeymapEntry &record : keymap) {
+        for (int locks = 0; locks < 4; ++locks) {
+            for (int held = 0; held < 256; ++held) {
+                const int32_t used = referenceScan(keymap, record.keycode, uint8_t(held), locks & 1, locks & 2).used();
+                if (used >= 0)
+                    reached[size_t(used)] = true;
+            }
+        }
+    }
+    return reached;
+}
+
+std::string tableIndexes(const std::vector<bool> &flags, bool value)
+{
+    std::string listed;
+    for (size_t i = 0; i < flags.size(); ++i)
+        if (flags[i] == value)
+            listed += (listed.empty() ? "" : " ") + std::to_string(i);
+    return listed;
 }
 
 TEST(LookupIndex, FindsTheRecordsOfTheTableScan)
@@ -128,6 +167,111 @@ TEST(LookupIndex, BuiltinTableAgreesWithTheScanForEveryKeyAndModifierState)
                 ASSERT_TRUE(findsWhatTheScanFinds(index, keymap, uint16_t(keycode), uint8_t(held), state & 1, state & 2));
         }
     }
+}
+
+// The example at the top of vkeymapindex.h, as it says.
+TEST(LookupIndex, WorkedExampleOfTheHeader)
+{
+    // Ten records of other keys first, one each, so that the key's begin at 10.
+    std::vector<KeymapEntry> keymap;
+    for (uint16_t keycode = KEY_1; keycode <= KEY_0; ++keycode)
+        keymap.push_back({keycode, '1', '1', 0, 0, 0});
+    keymap.push_back({KEY_Q, 'x', 'X', ModAltGrBit, 0, 0});
+    keymap.push_back({KEY_Q, 'q', 'Q', 0, Letter, 0});
+    keymap.push_back({KEY_Q, 'Q', 'Q', ModShiftBit, Letter, 0});
+    keymap.push_back({KEY_Q, 'y', 'Y', ModAltGrBit, 0, 0});
+    const VKeymapIndex index(keymap.data(), int32_t(keymap.size()));
+
+    const VKeymapIndex::Records altGr = index.find(KEY_Q, ModAltGrBit, false, false);
+    EXPECT_EQ(altGr.plain, 11);
+    EXPECT_EQ(altGr.withModifiers, 10);
+    EXPECT_EQ(altGr.used(), 10);
+    EXPECT_EQ(altGr.reported, ModAltGrBit);
+    const VKeymapIndex::Records caps = index.find(KEY_Q, 0, true, false);
+    EXPECT_EQ(caps.plain, 11);
+    EXPECT_EQ(caps.withModifiers, 12);
+    EXPECT_EQ(caps.used(), 12);
+    EXPECT_EQ(caps.reported, ModShiftBit);
+    EXPECT_EQ(tableIndexes(index.reachable(), false), "13");
+}
+
+// With Caps Lock the Shift inversion is reported only for a Letter found as the
+// with-modifier record, and the language lock's AltGr inversion never is.
+TEST(LookupIndex, ReportsShiftInvertedOnlyForALetterFoundUnderCapsLock)
+{
+    const std::vector<KeymapEntry> keymap = {
+        {KEY_A, 'a', 'A', 0, Letter, 0},
+        {KEY_A, 'A', 'A', ModShiftBit, Letter, 0},
+        {KEY_A, 'b', 'B', ModAltGrBit, 0, 0},
+        {KEY_1, '1', '1', 0, 0, 0},
+        {KEY_1, '!', '!', ModShiftBit, 0, 0},
+    };
+    const VKeymapIndex index(keymap.data(), int32_t(keymap.size()));
+    struct Case {
+        uint16_t keycode;
+        uint8_t held;
+        bool capsLock, languageLock;
+        int32_t used;
+        uint8_t reported;
+    };
+    const Case cases[] = {
+        {KEY_A, 0, true, false, 1, ModShiftBit},              // Caps Lock finds the Shift letter
+        {KEY_A, ModShiftBit, true, false, 0, 0},              // and Shift then the plain one
+        {KEY_A, 0, true, true, 2, 0},                         // the AltGr record is no Letter
+        {KEY_A, ModAltGrBit, false, true, 0, ModAltGrBit},    // the language lock: AltGr held finds the plain
+        {KEY_A, ModControlBit, true, false, 0, ModControlBit},  // no match: the plain record, nothing inverted
+        {KEY_1, 0, true, false, 3, 0},                        // not a Letter: Caps Lock changes nothing
+        {KEY_1, ModShiftBit, true, false, 4, ModShiftBit},
+        {KEY_Z, ModShiftBit, true, false, -1, ModShiftBit},   // no record at all
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("keycode " + std::to_string(c.keycode) + " held " + std::to_string(c.held));
+        const VKeymapIndex::Records found = index.find(c.keycode, c.held, c.capsLock, c.languageLock);
+        EXPECT_EQ(found.used(), c.used);
+        EXPECT_EQ(found.reported, c.reported);
+    }
+}
+
+TEST(LookupIndex, ReachableRecordsAreThoseSomeLookupOfTheScanTakes)
+{
+    std::mt19937 random(20240613);
+    const uint16_t keycodes[] = {1, 2, 30};
+    const uint8_t modifiers[] = {0x00, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x10, 0xff};
+    const uint8_t flags[] = {0, Letter};
+    auto pick = [&](const auto &values) { return values[random() % std::size(values)]; };
+
+    size_t unreached = 0;
+    for (int table = 0; table < 400; ++table) {
+        std::vector<KeymapEntry> keymap(random() % 16);
+        for (KeymapEntry &record : keymap)
+            record = {pick(keycodes), 'x', 'X', pick(modifiers), pick(flags), 0};
+        const VKeymapIndex index(keymap.data(), int32_t(keymap.size()));
+        const std::vector<bool> expected = reachedByTheScan(keymap);
+        ASSERT_EQ(tableIndexes(index.reachable(), false), tableIndexes(expected, false)) << "table " << table;
+        unreached += size_t(std::count(expected.begin(), expected.end(), false));
+    }
+    // The tables hold records that no lookup takes, not only ones that all do.
+    EXPECT_GT(unreached, 100u);
+}
+
+// A key with a record for every modifiers value leaves no held value that
+// matches nothing, so no lookup falls back to its last plain record.
+TEST(LookupIndex, ReachableWithARecordForEveryModifiersValue)
+{
+    std::vector<KeymapEntry> keymap;
+    for (int modifiers = 0; modifiers < 256; ++modifiers)
+        keymap.push_back({KEY_A, 'a', 'A', uint8_t(modifiers), 0, 0});
+    keymap.push_back({KEY_A, 'b', 'B', 0, 0, 0});
+    const VKeymapIndex index(keymap.data(), int32_t(keymap.size()));
+    EXPECT_EQ(tableIndexes(index.reachable(), false), "256");
+    EXPECT_EQ(tableIndexes(index.reachable(), false), tableIndexes(reachedByTheScan(keymap), false));
+}
+
+TEST(LookupIndex, EveryBuiltinRecordIsReachable)
+{
+    const std::vector<bool> reached = VKeymapIndex::builtin().reachable();
+    ASSERT_EQ(reached.size(), size_t(BuiltinKeymapSize));
+    EXPECT_EQ(tableIndexes(reached, false), "");
 }
 
 } // namespace

@@ -1,4 +1,7 @@
-// The per-key trace lines of the "vesk.nyx.input.keymap" category.
+// The per-key trace lines of the "vesk.nyx.input.keymap" category, and that
+// tracing (which takes the translator's full way) changes nothing it posts.
+
+#include <sstream>
 
 #include "log_capture.h"
 #include "translate_fixture.h"
@@ -107,6 +110,81 @@ TEST_F(TraceTest, NothingIsWrittenWhileDebugIsOff)
     translator.translateKey(KEY_A, true, false);
     translator.translateKey(84, true, false);
     EXPECT_TRUE(log.lines().empty());
+}
+
+
+// Everything one key press does, written out: the action, the key state after
+// it, the modifiers given to the framework and the key event.
+std::string pressOutcome(VKeyTranslator &translator, RecordingReceiver &receiver, uint16_t keycode,
+                         const VKeyState &state)
+{
+    translator.keyState = state;
+    receiver.clear();
+    const auto action = translator.translateKey(keycode, true, false);
+    RecordingReceiver::flush();
+    const VKeyState &after = translator.keyState;
+    std::ostringstream out;
+    out << std::hex << "action " << uint32_t(action) << " held " << int(after.modifierState) << " locks "
+        << after.locks[Lock::Caps] << after.locks[Lock::Num] << " compose " << int(after.composeState);
+    for (const uint32_t modifiers : receiver.modifierChanges())
+        out << " modifiers " << modifiers;
+    for (const VKeyEventRecord &event : receiver.keyEvents())
+        out << " event " << event.type << " key " << event.key << " modifiers " << event.modifiers << " text "
+            << describeText(event.text);
+    return out.str();
+}
+
+// Every key code pressed under many held values and lock states, first the
+// short way and then traced (the full way): the same outcome each time. A
+// table of its own adds Letter records in orders where Caps Lock finds records
+// before and after the plain one.
+TEST_F(TraceTest, TracedPressesPostWhatUntracedOnesPost)
+{
+    using namespace VKeymap;
+    const KeymapEntry ownTable[] = {
+        {KEY_Q, 'x', 'X', ModAltGrBit, Letter, 0},
+        {KEY_Q, 'q', 'Q', 0, Letter, 0},
+        {KEY_Q, 'E', 'E', uint8_t(ModShiftBit | ModAltGrBit), 0, 0},
+        {KEY_Q, 'e', 'E', ModAltGrBit, Letter, 0},
+        {KEY_Q, 'F', 'F', ModAltGrBit, 0, 0},
+        {KEY_W, 'W', 'W', ModShiftBit, Letter, 0},
+        {KEY_W, 'w', 'W', 0, Letter, 0},
+        {KEY_W, 'V', 'V', ModShiftBit, 0, 0},
+        {KEY_LEFTSHIFT, NoCharacter, Vt::Key_Shift, 0, Modifier, ModShiftBit},
+    };
+    for (const bool builtin : {true, false}) {
+        SCOPED_TRACE(builtin ? "built-in tables" : "own table");
+        if (!builtin)
+            translator.setTables(ownTable, int32_t(std::size(ownTable)), nullptr, 0);
+        struct Press {
+            uint16_t keycode;
+            VKeyState state;
+        };
+        std::vector<Press> presses;
+        for (int keycode = 0; keycode < 256; ++keycode) {
+            for (const int held : {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x08, 0x0c, 0x10, 0xff}) {
+                for (int locks = 0; locks < 8; ++locks) {
+                    VKeyState state = {.modifierState = uint8_t(held),
+                                       .languageLock = (locks & 2) != 0,
+                                       .noZap = true,
+                                       .composeEnabled = (locks & 4) != 0};
+                    state.locks[Lock::Caps] = (locks & 1) != 0;
+                    presses.push_back({uint16_t(keycode), state});
+                }
+            }
+        }
+        std::vector<std::string> untraced;
+        for (const Press &press : presses)
+            untraced.push_back(pressOutcome(translator, receiver, press.keycode, press.state));
+        LogCapture log(keymapDebug);
+        for (size_t i = 0; i < presses.size(); ++i) {
+            const Press &press = presses[i];
+            ASSERT_EQ(pressOutcome(translator, receiver, press.keycode, press.state), untraced[i])
+                << "key code " << press.keycode << " held " << int(press.state.modifierState) << " Caps Lock "
+                << press.state.locks[Lock::Caps] << " language lock " << press.state.languageLock;
+        }
+        EXPECT_FALSE(log.lines().empty());
+    }
 }
 
 } // namespace

@@ -1,11 +1,10 @@
 #include "check.h"
 
 #include <iostream>
-#include <map>
 #include <optional>
-#include <tuple>
 
 #include "vkeymapfile.h"
+#include "vkeymapindex.h"
 #include "vkeymaptext_characters.h"
 #include "vkeymaptext_names.h"
 #include "vlinuxkeynames.h"
@@ -23,16 +22,19 @@ std::string recordName(size_t index, const KeymapEntry &record)
 
 void findUnreachable(std::span<const KeymapEntry> keymap, std::vector<std::string> &problems)
 {
-    // The lookup takes the first record of a key code whose modifiers match,
-    // and whether they match depends on the Letter flag under Caps Lock.
-    std::map<std::tuple<uint16_t, uint8_t, bool>, size_t> first;
+    // Which record a lookup takes is the index's to say (doc/vmap.5.in).
+    const VKeymapIndex index(keymap.data(), int32_t(keymap.size()));
+    const std::vector<bool> reached = index.reachable();
     for (size_t i = 0; i < keymap.size(); ++i) {
+        if (reached[i])
+            continue;
+        // A record matches the lookup of its own modifiers without locks, so
+        // that lookup takes another record of the same key code and
+        // modifiers: the one that shadows it.
         const KeymapEntry &record = keymap[i];
-        const auto [at, inserted] = first.emplace(std::tuple{record.keycode, record.modifiers,
-                                                             bool(record.flags & Letter)}, i);
-        if (!inserted)
-            problems.push_back(recordName(i, record) + " is never reached: " + recordName(at->second, keymap[at->second])
-                               + " has the same key code and modifiers");
+        const size_t shadow = size_t(index.find(record.keycode, record.modifiers, false, false).withModifiers);
+        problems.push_back(recordName(i, record) + " is never reached: " + recordName(shadow, keymap[shadow])
+                           + ", with the same key code and modifiers, is taken in its place");
     }
 }
 
@@ -56,7 +58,8 @@ void findComposeProblems(std::span<const KeymapEntry> keymap, std::span<const Co
 {
     for (size_t i = 0; i < keymap.size(); ++i) {
         const KeymapEntry &record = keymap[i];
-        if (!(record.flags & DeadKey))
+        // Without a character a dead key is a limit, not a fault (keymapLimits).
+        if (!(record.flags & DeadKey) || record.unicode == NoCharacter)
             continue;
         bool starts = false;
         for (const ComposeEntry &compose : composeTable)
@@ -89,6 +92,18 @@ std::vector<std::string> lintKeymap(std::span<const KeymapEntry> keymap, std::sp
     return problems;
 }
 
+std::vector<std::string> keymapLimits(std::span<const KeymapEntry> keymap)
+{
+    std::vector<std::string> limits;
+    for (size_t i = 0; i < keymap.size(); ++i) {
+        const KeymapEntry &record = keymap[i];
+        if ((record.flags & DeadKey) && record.unicode == NoCharacter)
+            limits.push_back(recordName(i, record) + " is a dead key without a character: with dead keys on, "
+                             "its press types nothing");
+    }
+    return limits;
+}
+
 int checkCommand(const char *path)
 {
     // The reader says why it refuses a file, with the plugin's own warning.
@@ -99,11 +114,16 @@ int checkCommand(const char *path)
     }
     std::cout << path << ": the plugin loads it: " << contents->keymapCount << " keymap records, "
               << contents->composeCount << " compose records\n";
+    const std::span<const KeymapEntry> keymap(contents->keymap.get(), contents->keymapCount);
+    for (const std::string &limit : keymapLimits(keymap))
+        std::cout << path << ": a limit of the format, not a problem: " << limit << '\n';
     const std::vector<std::string> problems =
-        lintKeymap({contents->keymap.get(), contents->keymapCount},
-                   {contents->composeTable.get(), contents->composeCount});
+        lintKeymap(keymap, {contents->composeTable.get(), contents->composeCount});
     for (const std::string &problem : problems)
         std::cout << path << ": " << problem << '\n';
-    std::cout << (problems.empty() ? "no problems" : std::to_string(problems.size()) + " problems") << '\n';
+    if (problems.empty())
+        std::cout << "no problems\n";
+    else
+        std::cout << problems.size() << (problems.size() == 1 ? " problem\n" : " problems\n");
     return problems.empty() ? 0 : 1;
 }

@@ -58,7 +58,7 @@ private:
             return typesTargets();
         for (int kind = 0; kind < 4; ++kind) {
             if (usedKinds & (1u << kind))
-                continue;  // a second record of a kind is never reached
+                continue;  // two of a kind type nothing that a list as short without them cannot
             for (const KeymapEntry &value : m_values) {
                 m_records.push_back(record(kind, value));
                 if (extend(left - 1, usedKinds | (1u << kind)))

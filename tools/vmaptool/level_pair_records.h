@@ -1,19 +1,17 @@
 #pragma once
 // The records of one pair of levels (plain and Shift, or AltGr and
 // Shift+AltGr) that make the lookup give what a layout types with and
-// without Shift, with and without Caps Lock.
+// without Shift, with and without Caps Lock. Every list tried is judged by
+// the keymap index's lookup itself (VKeymapIndex::find), whose rule is under
+// LOOKUP in doc/vmap.5.in.
 //
-// A record matches its exact modifiers; a Letter record matches them with
-// Shift inverted while Caps Lock is on. The lookup scans the key's records in
-// table order and stops once it has both the plain record (modifiers none)
-// and a match, the later match replacing an earlier one until then; with no
-// match the plain record is typed. So a swap is two Letter records, and Caps
-// Lock typing the Shift+AltGr capital on both AltGr levels (ie æ Æ) takes an
-// order in which an earlier record shadows a later one: Shift+AltGr Æ, Letter
-// AltGr æ, AltGr Æ. On the plain levels no records make both Caps Lock and
-// Caps Lock+Shift type other than the plain level (fr é: É and 2): the key's
-// plain record itself answers one of the two (Caps Lock, or as a Letter
-// Caps Lock+Shift).
+// What the rule makes of a pair: a swap is two Letter records, and Caps Lock
+// typing the Shift+AltGr capital on both AltGr levels (ie æ Æ) takes an
+// order in which an earlier record shadows a later one: Shift+AltGr Æ,
+// Letter AltGr æ, AltGr Æ. On the plain levels no records make both Caps
+// Lock and Caps Lock+Shift type other than the plain level (fr é: É and 2):
+// the key's plain record itself answers one of the two (Caps Lock, or as a
+// Letter Caps Lock+Shift).
 
 #include <array>
 #include <cstdint>
