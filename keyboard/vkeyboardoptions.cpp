@@ -1,27 +1,27 @@
 #include "vkeyboardoptions.h"
 
+#include "vkeyboardparameters.h"
+
 VKeyboardOptions parseKeyboardOptions(const VString &specification, const VString &defaultKeymapFile)
 {
-    static const VString keymapPrefix("keymap=");
-    static const VString repeatDelayPrefix("repeat-delay=");
-    static const VString repeatRatePrefix("repeat-rate=");
-    static const VString grabPrefix("grab=");
+    using VKeyboardParameters::Id;
 
     VKeyboardOptions options;
     options.keymapFile = defaultKeymapFile;
     for (const VString &element : specification.split(u':')) {
-        if (element.startsWith(keymapPrefix))
-            options.keymapFile = element.mid(keymapPrefix.size());
-        else if (element == "disable-zap")
-            options.disableZap = true;
-        else if (element == "enable-compose")
-            options.enableCompose = true;
-        else if (element.startsWith(repeatDelayPrefix))
-            options.repeatDelay = element.mid(repeatDelayPrefix.size()).toInt();
-        else if (element.startsWith(repeatRatePrefix))
-            options.repeatRate = element.mid(repeatRatePrefix.size()).toInt();
-        else if (element.startsWith(grabPrefix))
-            options.grab = element.mid(grabPrefix.size()).toInt();
+        const VKeyboardParameters::Element *row = VKeyboardParameters::elementOf(element);
+        if (!row)
+            continue;
+        const VString value = element.mid(row->name.size());
+        switch (row->id) {
+        case Id::Keymap: options.keymapFile = value; break;
+        case Id::DisableZap: options.disableZap = true; break;
+        case Id::EnableCompose: options.enableCompose = true; break;
+        case Id::RepeatDelay: options.repeatDelay = value.toInt(); break;
+        case Id::RepeatRate: options.repeatRate = value.toInt(); break;
+        case Id::Grab: options.grab = value.toInt(); break;
+        default: break;  // the manager's
+        }
     }
     return options;
 }

@@ -1,10 +1,9 @@
 #pragma once
 // VKeyboardOptions: the handler options of a parameter string.
 //
-// The string's elements are separated by ':'. "keymap=FILE" names a keymap
-// file, "disable-zap" and "enable-compose" set the two flags, and
-// "repeat-delay=MS", "repeat-rate=MS" and "grab=N" take decimal integers.
-// Every other element (device paths, empty or unknown ones) is passed over.
+// The elements and how each is recognised are the rows of
+// VKeyboardParameters::Elements that handlers read; every other element
+// (device paths, the manager's own, empty or unknown ones) is passed over.
 
 #include <cstdint>
 
@@ -17,6 +16,8 @@ struct VKeyboardOptions {
     int32_t repeatDelay = 400;
     int32_t repeatRate = 80;
     int32_t grab = 0;
+
+    bool operator==(const VKeyboardOptions &) const = default;
 };
 
 // Elements are taken in order, later ones overriding earlier ones (so the last

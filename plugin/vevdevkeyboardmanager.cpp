@@ -6,39 +6,24 @@
 #include "vdevicediscovery.h"
 #include "vdevicediscoveryhotplug.h"
 #include "vdevicepaths.h"
-#include "venvironment.h"
 #include "vevdevkeyboardhandler.h"
 #include "vguiapplication_p.h"
 #include "vinputdevicemanager.h"
 #include "vinputlogging.h"
+#include "vkeyboardmanagerlines.h"
+#include "vkeyboardmanageroptions.h"
 #include "vkeyboardoptions.h"
+#include "vkeyboardparameters.h"
 #include "vlogging.h"
 
 namespace {
 
-constexpr const char *ParametersVariable = "VESK_NYX_EVDEV_KEYBOARD_PARAMETERS";
-// The element that asks a manager without device paths to watch for keyboards
-// plugged in and out. Handlers pass over it, as over every element they do not know.
-constexpr const char *HotplugElement = "hotplug";
-
 // The variable's text when it is set and not empty, else the framework's string.
 VString chooseParameters(const VString &specification)
 {
-    const std::optional<std::string> value = vgetenv(ParametersVariable);
-    if (value) {
-        VString text = VString::fromLocal8Bit(*value);
-        if (!text.isEmpty())
-            return text;
-    }
+    if (const std::optional<std::string> replacement = VKeyboardParameters::replacingParameters())
+        return VString::fromLocal8Bit(*replacement);
     return specification;
-}
-
-bool asksForHotplug(const VString &options)
-{
-    for (const VString &element : options.split(u':'))
-        if (element == HotplugElement)
-            return true;
-    return false;
 }
 
 } // namespace
@@ -54,7 +39,7 @@ VEvdevKeyboardManager::VEvdevKeyboardManager(const VString &specification, VObje
         return;
 
     vCDebug(inputCategory()) << "evdevkeyboard: Using device discovery";
-    const bool hotplug = asksForHotplug(m_specification);
+    const bool hotplug = parseKeyboardManagerOptions(m_specification).hotplug;
     if (hotplug)
         m_discovery = new VDeviceDiscoveryHotplug(VDeviceDiscovery::Device_Keyboard, this);
     else
@@ -82,7 +67,7 @@ void VEvdevKeyboardManager::attachKeyboard(const VString &node)
 {
     // A copy: the caller's text may be the key of the entry replaced below.
     const VString deviceNode = node;
-    vCDebug(inputCategory()) << "Adding keyboard at" << deviceNode;
+    vCDebug(inputCategory()) << VKeyboardManagerLines::Adding << deviceNode;
 
     // A path attached again: its earlier handler goes before the device is
     // opened anew, so that it neither reads beside the new one unseen nor
@@ -99,7 +84,7 @@ void VEvdevKeyboardManager::attachKeyboard(const VString &node)
         VEvdevKeyboardHandler::openKeyboard(deviceNode, m_specification, m_defaultKeymapFile);
     if (!handler) {
         const std::string path = deviceNode.toLocal8Bit();
-        vWarning("Failed to open keyboard device %s", path.c_str());
+        vWarning(VKeyboardManagerLines::AttachFailedFormat, path.c_str());
         if (replaced)
             reportKeyboardCount();
         return;
@@ -113,7 +98,7 @@ void VEvdevKeyboardManager::detachKeyboard(const VString &deviceNode)
     auto entry = m_keyboards.find(deviceNode);
     if (entry == m_keyboards.end())
         return;
-    vCDebug(inputCategory()) << "Removing keyboard at" << deviceNode;
+    vCDebug(inputCategory()) << VKeyboardManagerLines::Removing << deviceNode;
     std::unique_ptr<VEvdevKeyboardHandler> handler = std::move(entry->second);
     m_keyboards.erase(entry);
     reportKeyboardCount();

@@ -8,7 +8,9 @@
 // handler in a table keyed by its path exactly as given (no normalising: two
 // spellings of one node are two entries). The number of entries is the
 // keyboard count told to the framework. The rest of the parameter string holds
-// the handler options (VKeyboardOptions) that every keyboard opens with.
+// the manager's own elements (VKeyboardManagerOptions) and the handler options
+// (VKeyboardOptions) that every keyboard opens with; the grammar of both is
+// VKeyboardParameters.
 
 #include <memory>
 #include <unordered_map>

@@ -1,7 +1,7 @@
 # One manual page (PAGE): groff and man render it without a warning, it has
 # the sections of its kind, and it names what it must:
-#   a program's page (HELP_TOOL given): every option, command and environment
-#   variable that `HELP_TOOL --help` lists;
+#   a program's page (HELP_TOOL given): every option, command, plugin parameter
+#   and environment variable that `HELP_TOOL --help` lists;
 #   the keymap file page (section 5): every modifier and flag name of NAMES_HEADER.
 
 foreach(tool GROFF MAN)
@@ -46,11 +46,12 @@ if(HELP_TOOL)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${HELP_TOOL} --help exited with ${status}")
   endif()
-  # Options (-x, --long-name) where a word starts, commands at the start of an indented line, variables.
+  # Options (-x, --long-name) where a word starts, commands and plugin parameters ("keymap=", "hotplug") at the
+  # start of an indented line, variables.
   # (Brackets go first: an open bracket would join the rest of a CMake list into one element.)
   string(REGEX REPLACE "[][]" " " help "${help}")
   string(REGEX MATCHALL "(^|[ ,\n])--?[a-z]([a-z-]*[a-z])?" options "${help}")
-  string(REGEX MATCHALL "\n  [a-z]+ " commands "${help}")
+  string(REGEX MATCHALL "\n  [a-z][a-z-]*[a-z=]" commands "${help}")
   string(REGEX MATCHALL "VESK_[A-Z_]+" variables "${help}")
   foreach(word IN LISTS options commands variables)
     string(REGEX REPLACE "^[ ,\n]+| +$" "" word "${word}")

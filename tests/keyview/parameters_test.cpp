@@ -1,44 +1,162 @@
 // keyview's check of the EvdevKeyboard parameter string, held against the
-// plugin's own parser: what keyview accepts, the plugin takes; what keyview
-// warns about, the plugin passes over or reads as 0.
+// plugin's own readers: what keyview accepts, the plugin reads; what keyview
+// warns about, the plugin passes over or reads as 0. And the grammar's table
+// against both: every element in it is read by the reader it names, alone.
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "parameter_check.h"
 #include "scoped_environment.h"
+#include "vdevicepaths.h"
+#include "vkeyboardmanageroptions.h"
 #include "vkeyboardoptions.h"
+#include "vkeyboardparameters.h"
+
+// gtest shows the options by their fields (their bytes would include padding).
+void PrintTo(const VKeyboardOptions &o, std::ostream *out)
+{
+    *out << "{keymap '" << o.keymapFile.toUtf8() << "', disable-zap " << o.disableZap << ", enable-compose "
+         << o.enableCompose << ", repeat " << o.repeatDelay << "/" << o.repeatRate << ", grab " << o.grab << "}";
+}
 
 namespace {
 
-bool sameOptions(const VKeyboardOptions &a, const VKeyboardOptions &b)
-{
-    return a.keymapFile == b.keymapFile && a.disableZap == b.disableZap && a.enableCompose == b.enableCompose
-        && a.repeatDelay == b.repeatDelay && a.repeatRate == b.repeatRate && a.grab == b.grab;
-}
+using VKeyboardParameters::Element;
+using VKeyboardParameters::Reader;
+using VKeyboardParameters::Value;
 
 const VKeyboardOptions Defaults = parseKeyboardOptions(VString());
+const VKeyboardManagerOptions ManagerDefaults = parseKeyboardManagerOptions(VString());
 
-// An element that sets option to a value other than its default.
-std::string exampleOf(const PluginOption &option)
+// An element that sets a row to a value other than its default.
+std::string exampleOf(const Element &row)
 {
-    switch (option.value) {
-    case PluginOption::Value::None: return std::string(option.name);
-    case PluginOption::Value::Text: return std::string(option.name) + "/k.vmap";
-    case PluginOption::Value::Integer: return std::string(option.name) + "7";
+    switch (row.value) {
+    case Value::None: return std::string(row.name);
+    case Value::Text: return std::string(row.name) + "/k.vmap";
+    case Value::Integer: return std::string(row.name) + "7";
     }
     return {};
 }
 
-TEST(KeyviewParameters, EveryOptionInTheTableTakesEffectInThePluginAndPassesUnwarned)
+// Who in the plugin reads element: "handler", "manager", "device path", or
+// "nobody"; "handler+manager" and the like would be a fault. Handlers are
+// given a default keymap file, so that an empty "keymap=" shows too.
+std::string readersOf(const std::string &element)
 {
-    for (const PluginOption &option : pluginOptions()) {
-        const std::string element = exampleOf(option);
-        EXPECT_FALSE(sameOptions(parseKeyboardOptions(VString(element)), Defaults)) << element;
+    const VString text(element), defaultFile("/default.vmap");
+    std::string readers;
+    const auto add = [&](bool reads, const char *who) {
+        if (reads)
+            readers += (readers.empty() ? "" : "+") + std::string(who);
+    };
+    add(parseKeyboardOptions(text, defaultFile) != parseKeyboardOptions(VString(), defaultFile), "handler");
+    add(parseKeyboardManagerOptions(text) != ManagerDefaults, "manager");
+    add(!takeDevicePaths(text).devicePaths.empty(), "device path");
+    return readers.empty() ? "nobody" : readers;
+}
+
+const char *readerName(Reader reader)
+{
+    return reader == Reader::Handler ? "handler" : "manager";
+}
+
+bool acceptedByKeyview(const std::string &element)
+{
+    return checkPluginParameters(element).empty();
+}
+
+TEST(KeyviewParameters, EveryElementInTheTableIsReadByItsReaderAloneAndPassesUnwarned)
+{
+    for (const Element &row : VKeyboardParameters::Elements) {
+        const std::string element = exampleOf(row);
+        EXPECT_EQ(readersOf(element), readerName(row.reader)) << element;
         EXPECT_EQ(checkPluginParameters(element), std::vector<std::string>{}) << element;
+    }
+}
+
+struct ReadCase {
+    std::string element;
+    std::string readers;  // as readersOf gives them
+};
+
+// Elements and near misses: keyview accepts each that the plugin reads and
+// warns about each that it passes over.
+const ReadCase ReadCases[] = {
+    {"keymap=", "handler"},  // the built-in keymap, over a default file
+    {"keymap=us", "handler"},
+    {"enable-compose", "handler"},
+    {"repeat-rate=-5", "handler"},
+    {"hotplug", "manager"},
+    {"/dev/input/event0", "device path"},
+    {"/dev/", "device path"},
+    {"/dev/hotplug", "device path"},
+    {"kemap=x", "nobody"},
+    {"keymap", "nobody"},
+    {"Hotplug", "nobody"},
+    {"hotplug=1", "nobody"},
+    {"hotplug ", "nobody"},
+    {" hotplug", "nobody"},
+    {"disable-zap=1", "nobody"},
+    {"grab", "nobody"},
+    {"/DEV/input/event0", "nobody"},
+    {" /dev/input/event0", "nobody"},
+};
+
+TEST(KeyviewParameters, KeyviewAcceptsExactlyTheElementsThePluginReads)
+{
+    for (const ReadCase &c : ReadCases) {
+        EXPECT_EQ(readersOf(c.element), c.readers) << c.element;
+        EXPECT_EQ(acceptedByKeyview(c.element), c.readers != "nobody") << c.element;
+    }
+    // Read by nobody and harmless: keyview accepts it.
+    EXPECT_EQ(readersOf(""), "nobody");
+    EXPECT_TRUE(acceptedByKeyview(""));
+}
+
+// Near misses of every row's name, so that a row added later is held to the
+// same rule. (Its value is left alone: keyview warns about a value that does
+// not parse although the plugin reads it, as 0.)
+std::vector<std::string> nearMissesOf(const Element &row)
+{
+    const std::string example = exampleOf(row);
+    std::string capitalised = example;
+    capitalised[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(capitalised[0])));
+    std::vector<std::string> misses = {capitalised, " " + example};
+    if (row.value == Value::None) {
+        misses.push_back(example + " ");
+        misses.push_back(example + "=1");
+    } else {
+        misses.push_back(std::string(row.name.substr(0, row.name.size() - 1)));
+    }
+    return misses;
+}
+
+TEST(KeyviewParameters, KeyviewAcceptsANearMissOfARowOnlyIfThePluginReadsIt)
+{
+    for (const Element &row : VKeyboardParameters::Elements)
+        for (const std::string &miss : nearMissesOf(row))
+            EXPECT_EQ(acceptedByKeyview(miss), readersOf(miss) != "nobody") << miss;
+}
+
+TEST(KeyviewParameters, TheTableIsOneThatLookupCanServe)
+{
+    for (const Element &row : VKeyboardParameters::Elements) {
+        const std::string example = exampleOf(row);
+        EXPECT_EQ(VKeyboardParameters::elementOf(std::string_view(example)), &row)
+            << example << ": an earlier row takes it";
+        EXPECT_EQ(VKeyboardParameters::elementOf(VString(example)), &row) << example;
+        EXPECT_EQ(&VKeyboardParameters::element(row.id), &row) << row.name << ": its id is another row's";
+        EXPECT_EQ(row.name.ends_with('='), row.value != Value::None) << row.name;
+        EXPECT_EQ(row.name.find(':'), std::string_view::npos) << row.name << ": no element holds the separator";
+        EXPECT_FALSE(VKeyboardParameters::isDevicePath(row.name)) << row.name;
+        EXPECT_TRUE(row.shown.starts_with(row.name)) << row.shown;
+        EXPECT_FALSE(row.help.empty()) << row.name;
     }
 }
 
@@ -69,7 +187,7 @@ const Case PassedOver[] = {
 TEST(KeyviewParameters, ElementsThePluginPassesOverAreWarnedAbout)
 {
     for (const Case &c : PassedOver) {
-        EXPECT_TRUE(sameOptions(parseKeyboardOptions(VString(c.element)), Defaults)) << c.element;
+        EXPECT_EQ(parseKeyboardOptions(VString(c.element)), Defaults) << c.element;
         EXPECT_EQ(checkPluginParameters(c.element), std::vector<std::string>{c.warning});
     }
 }
@@ -88,8 +206,7 @@ TEST(KeyviewParameters, ValuesThatDoNotParseAreWarnedAboutAndReadAsZero)
 {
     for (const Case &c : UnreadValues) {
         const std::string zero = c.element.substr(0, c.element.find('=') + 1) + "0";
-        EXPECT_TRUE(sameOptions(parseKeyboardOptions(VString(c.element)), parseKeyboardOptions(VString(zero))))
-            << c.element;
+        EXPECT_EQ(parseKeyboardOptions(VString(c.element)), parseKeyboardOptions(VString(zero))) << c.element;
         EXPECT_EQ(checkPluginParameters(c.element), std::vector<std::string>{c.warning});
     }
     for (const std::string read : {"repeat-delay=-5", "repeat-rate=+40", "grab=0"})
@@ -110,7 +227,7 @@ TEST(KeyviewParameters, AWholeStringGivesOneWarningPerElementInOrder)
 
 TEST(KeyviewParameters, HotplugIsTheManagersAndOfNoEffectBesideDevicePaths)
 {
-    EXPECT_TRUE(sameOptions(parseKeyboardOptions(VString("hotplug")), Defaults)) << "handlers pass it over";
+    EXPECT_EQ(parseKeyboardOptions(VString("hotplug")), Defaults) << "handlers pass it over";
     EXPECT_EQ(checkPluginParameters("grab=1:hotplug"), std::vector<std::string>{});
     EXPECT_EQ(checkPluginParameters("hotplug:/dev/input/event0"),
               std::vector<std::string>{

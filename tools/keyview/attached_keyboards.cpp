@@ -9,6 +9,7 @@
 #include "device_name.h"
 #include "log_text.h"
 #include "vfd.h"
+#include "vkeyboardmanagerlines.h"
 
 namespace {
 
@@ -16,11 +17,11 @@ namespace {
 constexpr const char *ManagerCategory = "vesk.nyx.input";
 constexpr const char *ManagerDebugRule = "vesk.nyx.input.debug=true";
 
-// The manager's lines; the debug lines quote the path, the warning does not.
-constexpr std::string_view AddingBefore = "Adding keyboard at \"";
-constexpr std::string_view RemovingBefore = "Removing keyboard at \"";
+// The manager's lines; the debug lines quote the path, as the log stream
+// writes a text item after a space, the warning does not.
+const std::string AddingBefore = std::string(VKeyboardManagerLines::Adding) + " \"";
+const std::string RemovingBefore = std::string(VKeyboardManagerLines::Removing) + " \"";
 constexpr std::string_view QuotedAfter = "\"";
-constexpr std::string_view AttachFailedBefore = "Failed to open keyboard device ";
 
 // Asked while the manager attaches the node, so that the name is there
 // however soon the keyboard goes again.
@@ -71,7 +72,7 @@ void AttachedKeyboards::receive(VMsgType type, const char *category, const std::
         else if (const auto gone = textBetween(message, RemovingBefore, QuotedAfter))
             detaching(unquoted(*gone));
     } else if (type == VMsgType::Warning) {
-        if (const auto node = textBetween(message, AttachFailedBefore, {}))
+        if (const auto node = textBetween(message, VKeyboardManagerLines::AttachFailed, {}))
             attachFailed(std::string(*node));
     }
     if (managerDebug && !m_passManagerLines)

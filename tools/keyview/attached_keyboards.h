@@ -9,9 +9,9 @@
 // tell what changed. The manager writes "Adding keyboard at" or "Removing
 // keyboard at" with the path (debug lines of vesk.nyx.input) before each count
 // it reports, and "Failed to open keyboard device" when an attach fails (after
-// which it reports a count only if the path had a keyboard). So each count
-// report has one group of changes here, queued in the same order; a group
-// holds one or two changes.
+// which it reports a count only if the path had a keyboard); both sides take
+// these texts from VKeyboardManagerLines. So each count report has one group
+// of changes here, queued in the same order; a group holds one or two changes.
 //
 // While it lives it is the message handler, in front of the one it found: it
 // turns the debug lines of vesk.nyx.input on, passes them on only if the rules

@@ -3,11 +3,20 @@
 #include <charconv>
 #include <string_view>
 
+#include "vkeyboardparameters.h"
 #include "vversion.h"
 
 const char *const KeyviewVersion = "keyview " VESK_VERSION "\n";
 
-const char *const KeyviewUsage =
+namespace {
+
+using VKeyboardParameters::DevicePathPrefix;
+
+// Where the descriptions of options and parameters begin, and the width they wrap at.
+constexpr size_t DescriptionColumn = 28;
+constexpr size_t LineWidth = 78;
+
+const char *const UsageBeforeParameters =
     "keyview " VESK_VERSION "\n"
     "Usage: keyview [-plugin KEY[:PARAMETERS]]... [--json] [--debug] [--exit-after MS]\n"
     "       keyview --list-devices [--json]\n"
@@ -19,16 +28,7 @@ const char *const KeyviewUsage =
     "  -plugin KEY[:PARAMETERS]  load the input plugin answering to KEY with the\n"
     "                            parameter string PARAMETERS (may be repeated).\n"
     "                            Default: evdevkeyboard, which finds keyboards by\n"
-    "                            itself. Parameters of evdevkeyboard, separated by\n"
-    "                            ':': device paths (/dev/input/eventN), keymap=FILE,\n"
-    "                            disable-zap, enable-compose, repeat-delay=MS,\n"
-    "                            repeat-rate=MS, grab=1, hotplug. keymap=NAME (no\n"
-    "                            '/', no such file) loads NAME.vmap from the keymap\n"
-    "                            directory (vmaptool list shows them). With hotplug\n"
-    "                            and no device path, keyboards plugged in later are\n"
-    "                            attached and unplugged ones detached, each shown\n"
-    "                            with its node and name:\n"
-    "                              -plugin evdevkeyboard:hotplug\n"
+    "                            itself. Its parameters are listed below.\n"
     "  --json                    one JSON object per line on standard output:\n"
     "                              {\"event\":\"key\",\"type\":6,\"key\":65,\"modifiers\":0,\n"
     "                               \"nativeScanCode\":38,\"nativeVirtualKey\":0,\n"
@@ -53,6 +53,14 @@ const char *const KeyviewUsage =
     "  --version                 print keyview's version\n"
     "  -h, --help                show this text\n"
     "\n"
+    "Parameters of evdevkeyboard, separated by ':':\n";
+
+const char *const UsageAfterParameters =
+    "\n"
+    "With hotplug, keyview waits for a keyboard when none is attached, and shows\n"
+    "each keyboard that comes or goes with its node and name:\n"
+    "  keyview -plugin evdevkeyboard:hotplug\n"
+    "\n"
     "keyview ends on Ctrl+Alt+Backspace (unless disable-zap is given), on SIGINT\n"
     "or SIGTERM, or after --exit-after; the devices are closed and any grab is\n"
     "released. Warnings and debug lines go to standard error. Before it loads\n"
@@ -71,7 +79,36 @@ const char *const KeyviewUsage =
     "no keyboard is attached (with hotplug keyview waits for one instead), no\n"
     "plugin answers or there is no device to list, 2 for a wrong command line.\n";
 
-namespace {
+// One entry of a list: the name indented, then its description from
+// DescriptionColumn on, wrapped between words (on a line of its own when the
+// name reaches that far).
+void appendEntry(std::string &text, std::string_view name, std::string_view description)
+{
+    std::string line = "  " + std::string(name);
+    const std::string indent(DescriptionColumn, ' ');
+    const auto wrap = [&] {
+        text += line + '\n';
+        line = indent;
+    };
+    if (line.size() + 1 > DescriptionColumn)
+        wrap();
+    line.resize(DescriptionColumn, ' ');
+    bool lineHasWords = false;
+    while (!description.empty()) {
+        const size_t space = description.find(' ');
+        const std::string_view word = description.substr(0, space);
+        description.remove_prefix(space == std::string_view::npos ? description.size() : space + 1);
+        if (lineHasWords && line.size() + 1 + word.size() > LineWidth) {
+            wrap();
+            lineHasWords = false;
+        }
+        if (lineHasWords)
+            line += ' ';
+        line += word;
+        lineHasWords = true;
+    }
+    text += line + '\n';
+}
 
 std::optional<int> positiveMilliseconds(std::string_view text)
 {
@@ -160,4 +197,15 @@ PluginRequest splitPluginRequest(const std::string &value)
     if (colon == std::string::npos)
         return {value, std::string()};
     return {value.substr(0, colon), value.substr(colon + 1)};
+}
+
+std::string keyviewUsage()
+{
+    std::string text = UsageBeforeParameters;
+    appendEntry(text, std::string(DevicePathPrefix) + "input/eventN",
+                "attach this device instead of finding the keyboards; every element that begins with "
+                    + std::string(DevicePathPrefix) + " is a device path, and any number may be given");
+    for (const VKeyboardParameters::Element &row : VKeyboardParameters::Elements)
+        appendEntry(text, row.shown, row.help);
+    return text + UsageAfterParameters;
 }

@@ -24,8 +24,8 @@ struct ParsedOptions {
 
 ParsedOptions parseKeyviewOptions(int argc, char **argv);
 
-// The text of --help.
-extern const char *const KeyviewUsage;
+// The text of --help, its list of the plugin's parameters from the plugin's grammar.
+std::string keyviewUsage();
 // The line of --version, which --help starts with too.
 extern const char *const KeyviewVersion;
 

@@ -140,7 +140,7 @@ int main(int argc, char **argv)
     }
     const KeyviewOptions &options = parsed.options;
     if (options.help) {
-        std::cout << KeyviewUsage;
+        std::cout << keyviewUsage();
         return 0;
     }
     if (options.version) {

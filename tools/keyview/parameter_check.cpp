@@ -1,82 +1,43 @@
 #include "parameter_check.h"
 
-#include <cstdlib>
-
+#include "vkeyboardparameters.h"
 #include "vstring.h"
 
 namespace {
 
-using Value = PluginOption::Value;
+using VKeyboardParameters::Element;
+using VKeyboardParameters::Value;
 
-constexpr PluginOption PluginOptions[] = {
-    {"keymap=", Value::Text, "keymap=FILE"},
-    {"disable-zap", Value::None, "disable-zap"},
-    {"enable-compose", Value::None, "enable-compose"},
-    {"repeat-delay=", Value::Integer, "repeat-delay=MS"},
-    {"repeat-rate=", Value::Integer, "repeat-rate=MS"},
-    {"grab=", Value::Integer, "grab=N"},
-};
+constexpr std::string_view HotplugName = VKeyboardParameters::element(VKeyboardParameters::Id::Hotplug).name;
 
-// The plugin takes elements that begin with this as device paths.
-constexpr std::string_view DevicePrefix = "/dev/";
-// The manager's own element (it watches for keyboards plugged in and out when no device path is given).
-constexpr std::string_view HotplugElement = "hotplug";
-
-const PluginOption *optionOf(std::string_view element)
-{
-    for (const PluginOption &option : PluginOptions) {
-        const bool matches = option.value == Value::None ? element == option.name : element.starts_with(option.name);
-        if (matches)
-            return &option;
-    }
-    return nullptr;
-}
-
-std::string knownOptionsText()
+std::string knownElementsText()
 {
     std::string text;
-    for (const PluginOption &option : PluginOptions)
-        text += std::string(option.shown) + ", ";
-    return text + std::string(HotplugElement) + ", and device paths (" + std::string(DevicePrefix) + "...)";
+    for (const Element &row : VKeyboardParameters::Elements)
+        text += std::string(row.shown) + ", ";
+    return text + "and device paths (" + std::string(VKeyboardParameters::DevicePathPrefix) + "...)";
 }
 
 std::string checkElement(std::string_view element)
 {
     const std::string quoted = "'" + std::string(element) + "'";
-    if (const PluginOption *option = optionOf(element)) {
-        const std::string_view value = element.substr(option->name.size());
+    if (const Element *row = VKeyboardParameters::elementOf(element)) {
+        const std::string_view value = element.substr(row->name.size());
         bool whole = false;
         // The plugin's own reading of a number, so that both agree on what parses.
-        if (option->value == Value::Integer)
+        if (row->value == Value::Integer)
             (void)VString::fromLocal8Bit(value).toInt(&whole);
-        if (option->value != Value::Integer || whole)
+        if (row->value != Value::Integer || whole)
             return {};
         return "option " + quoted + ": '" + std::string(value) + "' is not a whole number, so the plugin reads 0";
     }
-    if (element.empty() || element == HotplugElement || element.starts_with(DevicePrefix))
+    if (element.empty() || VKeyboardParameters::isDevicePath(element))
         return {};
     if (element.find('/') != std::string_view::npos)
         return quoted + " is not opened as a device: the plugin takes only paths that begin with "
-            + std::string(DevicePrefix);
-    return "unknown option " + quoted + "; options are " + knownOptionsText();
+            + std::string(VKeyboardParameters::DevicePathPrefix);
+    return "unknown option " + quoted + "; options are " + knownElementsText();
 }
-
-} // namespace
-
-std::span<const PluginOption> pluginOptions()
-{
-    return PluginOptions;
-}
-
-std::string effectivePluginParameters(const std::string &fromPluginRequest)
-{
-    const char *replacement = std::getenv("VESK_NYX_EVDEV_KEYBOARD_PARAMETERS");
-    if (replacement && *replacement)
-        return replacement;
-    return fromPluginRequest;
-}
-
-namespace {
 
 // Calls visit with each element of parameters, in order, empty ones included.
 template <class Visit>
@@ -100,13 +61,19 @@ Elements elementsOf(std::string_view parameters)
 {
     Elements found;
     forEachElement(parameters, [&](std::string_view element) {
-        found.hotplug = found.hotplug || element == HotplugElement;
-        found.devicePath = found.devicePath || element.starts_with(DevicePrefix);
+        const Element *row = VKeyboardParameters::elementOf(element);
+        found.hotplug = found.hotplug || (row && row->id == VKeyboardParameters::Id::Hotplug);
+        found.devicePath = found.devicePath || VKeyboardParameters::isDevicePath(element);
     });
     return found;
 }
 
 } // namespace
+
+std::string effectivePluginParameters(const std::string &fromPluginRequest)
+{
+    return VKeyboardParameters::replacingParameters().value_or(fromPluginRequest);
+}
 
 std::vector<std::string> checkPluginParameters(std::string_view parameters)
 {
@@ -117,7 +84,7 @@ std::vector<std::string> checkPluginParameters(std::string_view parameters)
     });
     const Elements found = elementsOf(parameters);
     if (found.hotplug && found.devicePath)
-        warnings.push_back("'" + std::string(HotplugElement) +
+        warnings.push_back("'" + std::string(HotplugName) +
                            "' has no effect beside device paths: the plugin attaches the devices named");
     return warnings;
 }

@@ -1,26 +1,13 @@
 #pragma once
 // keyview's look at a parameter string of the EvdevKeyboard plugin before the
-// plugin is loaded. The plugin passes over every element it does not know, as
-// it must; a person who misspelt one would never learn why it had no effect,
-// so keyview says so, and goes on.
+// plugin is loaded, by the plugin's own grammar (VKeyboardParameters). The
+// plugin passes over every element it does not know, as it must; a person who
+// misspelt one would never learn why it had no effect, so keyview says so,
+// and goes on.
 
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-// One option the plugin's parameter string knows. A name ending in '=' takes
-// a value after it (the element begins with the name); any other name is a
-// flag, which is the whole element.
-struct PluginOption {
-    enum class Value { None, Text, Integer };
-    std::string_view name;   // "keymap=", "disable-zap"
-    Value value;
-    std::string_view shown;  // as --help and the warnings show it: "keymap=FILE"
-};
-
-// The options the plugin takes, in the order --help lists them.
-std::span<const PluginOption> pluginOptions();
 
 // The parameters the plugin will read: VESK_NYX_EVDEV_KEYBOARD_PARAMETERS
 // when it is set and not empty (it replaces the string as a whole), else
@@ -29,9 +16,9 @@ std::string effectivePluginParameters(const std::string &fromPluginRequest);
 
 // A warning (without the "keyview: " prefix) for each element of parameters
 // that the plugin would pass over or read otherwise than it looks: an unknown
-// option, an option value that is not a whole number, a path outside /dev/;
-// then one for "hotplug" beside device paths, which makes it of no effect.
-// Empty elements, device paths and "hotplug" are fine.
+// element, a value that is not a whole number, a path outside /dev/; then one
+// for "hotplug" beside device paths, which makes it of no effect. Empty
+// elements, device paths and the elements of the plugin's table are fine.
 std::vector<std::string> checkPluginParameters(std::string_view parameters);
 
 // Whether the plugin will watch for keyboards plugged in and out: parameters

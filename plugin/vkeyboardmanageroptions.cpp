@@ -1,0 +1,20 @@
+#include "vkeyboardmanageroptions.h"
+
+#include "vkeyboardparameters.h"
+
+VKeyboardManagerOptions parseKeyboardManagerOptions(const VString &specification)
+{
+    using VKeyboardParameters::Id;
+
+    VKeyboardManagerOptions options;
+    for (const VString &element : specification.split(u':')) {
+        const VKeyboardParameters::Element *row = VKeyboardParameters::elementOf(element);
+        if (!row)
+            continue;
+        switch (row->id) {
+        case Id::Hotplug: options.hotplug = true; break;
+        default: break;  // the handlers'
+        }
+    }
+    return options;
+}
