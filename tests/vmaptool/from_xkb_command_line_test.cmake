@@ -31,6 +31,7 @@ expect(0 stdout "\n[^\n]*/de.vmap: compared with the layout: 0 differences, [0-9
 expect(0 stdout "^[^\n]*/de.vmap: [0-9]+ records, [^\n]*\n$" from-xkb --no-check --layout de -o ${WORK}/de.vmap)
 expect(0 stdout "/us-intl.vmap: [0-9]+ records" from-xkb --layout us --variant intl --no-check -o ${WORK}/us-intl.vmap)
 expect(0 stdout "\n0 differences, " compare ${WORK}/us-intl.vmap --variant intl --layout us)
+expect(0 stdout "\n0 differences, " compare ${WORK}/us-intl.vmap --rules evdev --variant intl --layout us --model pc105)
 expect(2 stderr "^vmaptool: from-xkb: unknown option '--check'\n" from-xkb --check --layout de -o ${WORK}/de.vmap)
 expect(0 stdout "/us.vmap: [0-9]+ records, 0 compose records; everything expressed\n[^\n]*/us.vmap: compared with the layout: 0 differences[^\n]*\n$"
        from-xkb --layout us --model pc104 --rules evdev -o ${WORK}/us.vmap)

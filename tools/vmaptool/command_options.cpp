@@ -7,13 +7,12 @@ namespace {
 struct LayoutOption {
     std::string_view name;
     std::string XkbLayoutNames::*field;
-    bool modelOrRules;  // taken only with LayoutOptionSet::All
 };
 
 constexpr LayoutOption layoutOptions[] = {
-    {"--layout", &XkbLayoutNames::layout, false},  {"--variant", &XkbLayoutNames::variant, false},
-    {"--options", &XkbLayoutNames::options, false}, {"--model", &XkbLayoutNames::model, true},
-    {"--rules", &XkbLayoutNames::rules, true},
+    {"--layout", &XkbLayoutNames::layout},   {"--variant", &XkbLayoutNames::variant},
+    {"--options", &XkbLayoutNames::options}, {"--model", &XkbLayoutNames::model},
+    {"--rules", &XkbLayoutNames::rules},
 };
 
 } // namespace
@@ -58,10 +57,8 @@ std::optional<std::string> CommandOptions::parse(CommandArguments arguments) con
     return std::nullopt;
 }
 
-void addLayoutOptions(CommandOptions &options, XkbLayoutNames &names, LayoutOptionSet set)
+void addLayoutOptions(CommandOptions &options, XkbLayoutNames &names)
 {
-    for (const LayoutOption &option : layoutOptions) {
-        if (!option.modelOrRules || set == LayoutOptionSet::All)
-            options.value(option.name, names.*option.field);
-    }
+    for (const LayoutOption &option : layoutOptions)
+        options.value(option.name, names.*option.field);
 }

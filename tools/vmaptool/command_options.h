@@ -40,10 +40,6 @@ private:
     std::vector<Option> m_options;
 };
 
-// Which of the layout options a command takes: compare's layout is always
-// of rules evdev and model pc105, from-xkb converts with any.
-enum class LayoutOptionSet { WithoutModelAndRules, All };
-
-// --layout, --variant and --options, and for All also --model and --rules,
-// each into its field of names.
-void addLayoutOptions(CommandOptions &options, XkbLayoutNames &names, LayoutOptionSet set);
+// --layout, --variant, --options, --model and --rules, each into its field of
+// names (rules evdev and model pc105 unless given).
+void addLayoutOptions(CommandOptions &options, XkbLayoutNames &names);

@@ -1,5 +1,6 @@
-// vmaptool compare FILE --layout L [--variant V] [--options O]: the options
-// in any order, the layout of rules evdev and model pc105.
+// vmaptool compare FILE --layout L [--variant V] [--options O] [--model M]
+// [--rules R]: the options in any order, rules evdev and model pc105 unless given,
+// as from-xkb takes them, so a file made with any of them can be compared again.
 
 #include <optional>
 #include <string>
@@ -10,7 +11,7 @@
 
 namespace {
 
-constexpr const char *Synopsis = "FILE --layout L [--variant V] [--options O]";
+constexpr const char *Synopsis = "FILE --layout L [--variant V] [--options O] [--model M] [--rules R]";
 
 int compareWithOptions(CommandArguments arguments)
 {
@@ -18,7 +19,7 @@ int compareWithOptions(CommandArguments arguments)
         return usageError(std::string("compare takes ") + Synopsis);
     XkbLayoutNames names;
     CommandOptions options("compare");
-    addLayoutOptions(options, names, LayoutOptionSet::WithoutModelAndRules);
+    addLayoutOptions(options, names);
     if (const std::optional<std::string> problem = options.parse(arguments.subspan(1)))
         return usageError(*problem);
     if (names.layout.empty())

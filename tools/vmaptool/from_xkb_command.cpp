@@ -25,7 +25,7 @@ struct FromXkbOptions {
 std::optional<std::string> parseOptions(CommandArguments arguments, FromXkbOptions &given)
 {
     CommandOptions options("from-xkb");
-    addLayoutOptions(options, given.names, LayoutOptionSet::All);
+    addLayoutOptions(options, given.names);
     options.value("-o", given.out);
     options.flag("--no-check", given.noCheck);
     if (std::optional<std::string> problem = options.parse(arguments))

@@ -70,7 +70,7 @@ std::string usage()
         appendEntry(text, *command->synopsis ? std::string(command->name) + ' ' + command->synopsis : command->name,
                     command->description);
     appendEntry(text, "--version", "print vmaptool's version");
-    appendEntry(text, "--help", "show this text");
+    appendEntry(text, "-h, --help", "show this text");
     return text + UsageEnd;
 }
 
