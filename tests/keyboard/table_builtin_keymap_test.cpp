@@ -32,9 +32,10 @@ std::vector<KeyBlock> keyBlocks()
     return blocks;
 }
 
-const std::vector<uint16_t> letterKeycodes = {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 30, 31, 32,
-                                              33, 34, 35, 36, 37, 38, 44, 45, 46, 47, 48, 49, 50};
-const char letterOfKeycode[] = "QWERTYUIOP....ASDFGHJKL.....ZXCVBNM";  // from key code 16
+const std::vector<uint16_t> letterKeycodes = {KEY_Q, KEY_W, KEY_E, KEY_R, KEY_T, KEY_Y, KEY_U, KEY_I, KEY_O,
+                                              KEY_P, KEY_A, KEY_S, KEY_D, KEY_F, KEY_G, KEY_H, KEY_J, KEY_K,
+                                              KEY_L, KEY_Z, KEY_X, KEY_C, KEY_V, KEY_B, KEY_N, KEY_M};
+const char letterOfKeycode[] = "QWERTYUIOP....ASDFGHJKL.....ZXCVBNM";  // from KEY_Q
 
 bool isLetterKey(uint16_t keycode)
 {
@@ -102,7 +103,7 @@ TEST(BuiltinKeymap, EveryLetterKeyFollowsTheLetterRule)
     for (const KeyBlock &block : keyBlocks()) {
         if (!isLetterKey(block.keycode))
             continue;
-        const char upper = letterOfKeycode[block.keycode - 16];
+        const char upper = letterOfKeycode[block.keycode - KEY_Q];
         for (int m = 0; m < 16; ++m) {
             const KeymapEntry &record = builtinKeymap[block.first + m];
             SCOPED_TRACE(std::string(1, upper) + " modifiers " + std::to_string(m));
@@ -234,6 +235,8 @@ TEST(BuiltinKeymap, FunctionKeysWithShiftAndControl)
 
 TEST(BuiltinKeymap, KeysWithoutRecords)
 {
+    // Codes within and beyond the table's range that have no record, as
+    // numbers: the values are the point, and some (84) name no key.
     std::vector<uint16_t> absent = {0, 84, 85, 101, 112, 117, 118};
     for (uint16_t c = 89; c <= 95; ++c)
         absent.push_back(c);
