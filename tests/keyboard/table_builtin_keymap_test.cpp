@@ -1,5 +1,6 @@
-// The properties the built-in US keymap must have: its order, its key codes,
-// the letter rule, and characters that agree with key codes.
+// The properties the built-in US keymap must have: the records a keyboard
+// finds in it, its order, its key codes, the letter rule, and characters that
+// agree with key codes.
 
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "vkeymap.h"
+#include "vkeymapindex.h"
+#include "vkeytranslator.h"
 #include "vnamespace.h"
 
 namespace {
@@ -42,9 +45,32 @@ bool isLetterKey(uint16_t keycode)
     return std::find(letterKeycodes.begin(), letterKeycodes.end(), keycode) != letterKeycodes.end();
 }
 
-TEST(BuiltinKeymap, HasItsSize)
+TEST(BuiltinKeymap, TranslatorFindsEachRecordUnderItsOwnKeyAndModifiers)
 {
-    EXPECT_EQ(std::size(builtinKeymap), 612u);
+    // What a keyboard starts with, looked up as key events look it up: every
+    // key code under every modifier value, without locks.
+    const VKeyTranslator translator;
+    ASSERT_EQ(translator.keymap(), &builtinKeymap[0]);
+    const VKeymapIndex &index = VKeymapIndex::builtin();
+    ASSERT_EQ(index.keymap(), translator.keymap());
+    ASSERT_EQ(index.size(), translator.keymapSize());
+
+    std::vector<int> timesFound(size_t(translator.keymapSize()));
+    int found = 0;
+    for (int keycode = 0; keycode <= KEY_MAX; ++keycode) {
+        for (int held = 0; held <= 0xff; ++held) {
+            const int32_t record = index.find(uint16_t(keycode), uint8_t(held), false, false).withModifiers;
+            if (record < 0)
+                continue;
+            ++found;
+            ++timesFound[size_t(record)];
+            EXPECT_EQ(builtinKeymap[record].keycode, keycode);
+            EXPECT_EQ(builtinKeymap[record].modifiers, held);
+        }
+    }
+    EXPECT_EQ(found, 612) << "the key and modifier values the US layout answers";
+    EXPECT_EQ(std::count(timesFound.begin(), timesFound.end(), 1), translator.keymapSize())
+        << "every installed record, each under one key and modifier value";
 }
 
 TEST(BuiltinKeymap, RecordsOfOneKeyStandTogetherInAscendingModifierOrder)
