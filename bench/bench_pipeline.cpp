@@ -81,12 +81,11 @@ std::vector<input_event> typingStream()
 
 class CountingReceiver : public VFrameworkReceiver {
 public:
-    CountingReceiver() { VFrameworkQueue::addReceiver(this); }
-    ~CountingReceiver() override { VFrameworkQueue::removeReceiver(this); }
-    CountingReceiver(const CountingReceiver &) = delete;
-    CountingReceiver &operator=(const CountingReceiver &) = delete;
     void keyEvent(const VKeyEventRecord &) override { ++keyEvents; }
     uint64_t keyEvents = 0;
+
+private:
+    const VFrameworkQueue::Registration m_registration{this};
 };
 
 // A pipe large enough for one batch, both ends non-blocking.

@@ -156,7 +156,7 @@ void translateWithVesk(benchmark::State &state, VKeyTranslator &translator)
 {
     const std::vector<KeyRecord> &records = typingRecords();
     CountingReceiver receiver;
-    VFrameworkQueue::addReceiver(&receiver);
+    const VFrameworkQueue::Registration registration(&receiver);
     translatePassVesk(translator, records);  // the queue grows to its steady size here
 
     const AllocationCounter allocations;
@@ -164,7 +164,6 @@ void translateWithVesk(benchmark::State &state, VKeyTranslator &translator)
         translatePassVesk(translator, records);
     const uint64_t allocated = allocations.count();
 
-    VFrameworkQueue::removeReceiver(&receiver);
     reportPerEvent(state, records.size());
     state.counters["allocs_per_event"] = double(allocated) / (double(state.iterations()) * double(records.size()));
     benchmark::DoNotOptimize(receiver.textUnits);

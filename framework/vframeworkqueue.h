@@ -41,7 +41,33 @@ public:
 
 namespace VFrameworkQueue {
 void addReceiver(VFrameworkReceiver *receiver);
+// Safe during a flush: the receiver is told nothing more, not even the rest
+// of the record being handed over.
 void removeReceiver(VFrameworkReceiver *receiver);
+
+// Keeps a receiver registered for the lifetime of this object: added when it
+// is made, removed when it is destroyed. Made after its receiver (or as its
+// last member), it goes first, so a destroyed receiver is never called; an
+// owner that keeps it longer than the receiver must end it first. Null
+// registers nothing, for receivers that are optional.
+class Registration {
+public:
+    explicit Registration(VFrameworkReceiver *receiver) : m_receiver(receiver)
+    {
+        if (m_receiver)
+            addReceiver(m_receiver);
+    }
+    ~Registration()
+    {
+        if (m_receiver)
+            removeReceiver(m_receiver);
+    }
+    Registration(const Registration &) = delete;
+    Registration &operator=(const Registration &) = delete;
+
+private:
+    VFrameworkReceiver *const m_receiver;
+};
 
 // Called by the framework's own entry points. appendKeyEvent() gives a slot
 // that still holds an earlier event: the caller sets every field (assigning

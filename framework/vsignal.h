@@ -38,17 +38,29 @@ public:
         if (auto alive = m_alive.lock())
             *alive = false;
     }
+    // False once disconnected, once the signal is destroyed, or once the
+    // receiver (the context object) is destroyed.
     bool isConnected() const
     {
         auto alive = m_alive.lock();
-        return alive && *alive;
+        if (!alive || !*alive)
+            return false;
+        if (!m_hasContext)
+            return true;
+        auto guard = m_context.lock();
+        return guard && guard->object;
     }
 
 private:
     template <class...>
     friend class VSignal;
-    explicit VConnection(std::weak_ptr<bool> alive) : m_alive(std::move(alive)) {}
+    VConnection(std::weak_ptr<bool> alive, const std::shared_ptr<vdetail::VObjectGuard> &context)
+        : m_alive(std::move(alive)), m_context(context), m_hasContext(context != nullptr)
+    {
+    }
     std::weak_ptr<bool> m_alive;
+    std::weak_ptr<vdetail::VObjectGuard> m_context;
+    bool m_hasContext = false;
 };
 
 template <class... Args>
@@ -87,7 +99,7 @@ public:
         if (!m_deleted)
             m_deleted = std::make_shared<bool>(false);
         m_slots.push_back(slot);
-        return VConnection{slot->alive};
+        return VConnection{slot->alive, slot->guard};
     }
 
     // Calls every connected slot. The signal (and its owner) may be destroyed

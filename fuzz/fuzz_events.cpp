@@ -223,8 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const FuzzInputFile keymapFile;
     static Recorder recorder;
-    static const bool registered = (VFrameworkQueue::addReceiver(&recorder), true);
-    (void)registered;
+    static const VFrameworkQueue::Registration registration(&recorder);
     if (size == 0)
         return 0;
 

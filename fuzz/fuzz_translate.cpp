@@ -82,8 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const FuzzInputFile input;
     static ReadingReceiver receiver;
-    static const bool registered = (VFrameworkQueue::addReceiver(&receiver), true);
-    (void)registered;
+    static const VFrameworkQueue::Registration registration(&receiver);
 
     const size_t fileSize = keymapFileSize(data, size);
     if (!input.fill(data, fileSize))

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "discovery_devices.h"
 #include "vdevicediscoverystatic.h"
@@ -31,11 +34,85 @@ TEST(DiscoveryObject, CreateGivesAStaticDiscoveryOwnedByItsParent)
     EXPECT_TRUE(watched.isNull());
 }
 
-TEST(DiscoveryObject, MasksHoldTheirTypes)
+// One node of every kind the discovery tells apart, and a graphics card.
+struct EveryKind {
+    EveryKind()
+    {
+        const struct {
+            const char *name;
+            EmulatedDeviceDescription (*description)();
+        } nodes[] = {
+            {"input/event0", keyboard},    {"input/event1", mouse},     {"input/event2", touchpad},
+            {"input/event3", touchscreen}, {"input/event4", penTablet}, {"input/event5", joystick},
+        };
+        for (const auto &node : nodes)
+            inputNodes.push_back(&testbed.addDevice(node.name, node.description()));
+        card = &testbed.addDevice("dri/card0", notEvdev());
+    }
+    // Whether every input node was opened this many times.
+    bool inputNodesOpened(int times) const
+    {
+        return std::all_of(inputNodes.begin(), inputNodes.end(),
+                           [times](const EmulatedDevice *node) { return node->openCount() == times; });
+    }
+    EmulatedTestbed testbed;
+    std::vector<EmulatedDevice *> inputNodes;
+    EmulatedDevice *card = nullptr;
+};
+
+TEST(DiscoveryObject, InputMaskFindsEveryInputDeviceAndNoGraphicsCard)
 {
-    EXPECT_EQ(D::Device_InputMask, 0xcfu);
-    EXPECT_EQ(D::Device_VideoMask, D::Device_DRM);
-    EXPECT_EQ(D::Device_InputMask & (D::Device_DRM | D::Device_DRM_PrimaryGPU), 0u);
+    EveryKind devices;
+    LogCapture log(inputDebugRules);
+    VDeviceDiscoveryStatic discovery(D::Device_InputMask, nullptr);
+    EXPECT_EQ(utf8(discovery.scanDevices()),
+              (std::vector<std::string>{"/dev/input/event0", "/dev/input/event1", "/dev/input/event2",
+                                        "/dev/input/event3", "/dev/input/event4", "/dev/input/event5"}));
+    EXPECT_EQ(devices.card->openCount(), 0) << "/dev/dri/ is not visited";
+
+    const std::vector<std::string> messages = inputDebugMessages(log);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.front(), "static device discovery for type VDeviceTypes(Device_Mouse|Device_Touchpad|"
+                                "Device_Touchscreen|Device_Keyboard|Device_Tablet|Device_Joystick)");
+    for (const char *found : {"Found keyboard at \"/dev/input/event0\"", "Found mouse at \"/dev/input/event1\"",
+                              "Found touchpad at \"/dev/input/event2\"", "Found touchscreen at \"/dev/input/event3\"",
+                              "Found tablet at \"/dev/input/event4\"",
+                              "Found joystick/gamepad at \"/dev/input/event5\""})
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), found), 1) << found;
+}
+
+TEST(DiscoveryObject, VideoMaskFindsTheGraphicsCardAlone)
+{
+    EveryKind devices;
+    LogCapture log(inputDebugRules);
+    VDeviceDiscoveryStatic discovery(D::Device_VideoMask, nullptr);
+    EXPECT_EQ(utf8(discovery.scanDevices()), std::vector<std::string>{"/dev/dri/card0"});
+    EXPECT_TRUE(devices.inputNodesOpened(0)) << "/dev/input/ is not visited";
+    const std::vector<std::string> messages = inputDebugMessages(log);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.front(), "static device discovery for type VDeviceTypes(Device_DRM)");
+}
+
+TEST(DiscoveryObject, EveryInputTypeAloneVisitsTheInputNodes)
+{
+    for (const D::VDeviceType type : {D::Device_Mouse, D::Device_Touchpad, D::Device_Touchscreen, D::Device_Keyboard,
+                                      D::Device_Tablet, D::Device_Joystick}) {
+        SCOPED_TRACE(type);
+        EveryKind devices;
+        VDeviceDiscoveryStatic discovery(type, nullptr);
+        discovery.scanDevices();
+        EXPECT_TRUE(devices.inputNodesOpened(1));
+        EXPECT_EQ(devices.card->openCount(), 0);
+    }
+}
+
+TEST(DiscoveryObject, PrimaryGpuAloneVisitsNoNode)
+{
+    EveryKind devices;
+    VDeviceDiscoveryStatic discovery(D::Device_DRM_PrimaryGPU, nullptr);
+    EXPECT_TRUE(discovery.scanDevices().empty());
+    EXPECT_TRUE(devices.inputNodesOpened(0));
+    EXPECT_EQ(devices.card->openCount(), 0);
 }
 
 TEST(DiscoveryObject, NeverSendsEitherSignal)

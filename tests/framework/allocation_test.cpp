@@ -39,8 +39,6 @@ TEST(Allocations, OneCharacterTextStaysInline)
 // Keeps the last key only, without allocating.
 class CountingReceiver : public VFrameworkReceiver {
 public:
-    CountingReceiver() { VFrameworkQueue::addReceiver(this); }
-    ~CountingReceiver() override { VFrameworkQueue::removeReceiver(this); }
     void keyEvent(const VKeyEventRecord &record) override
     {
         ++keys;
@@ -50,6 +48,9 @@ public:
     int keys = 0;
     int modifiers = 0;
     int lastKey = 0;
+
+private:
+    const VFrameworkQueue::Registration m_registration{this};
 };
 
 TEST(Allocations, SteadyTypingThroughTheQueueDoesNotAllocate)

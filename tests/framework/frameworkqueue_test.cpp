@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "log_capture.h"
 #include "pipe_fixture.h"
@@ -161,11 +163,10 @@ TEST_F(FrameworkQueue, ReceiverMayDestroyThePosterDuringDelivery)
 {
     DestroyingReceiver destroying;
     destroying.handler = std::make_unique<FakeHandler>(pipe.readEnd());
-    VFrameworkQueue::addReceiver(&destroying);
+    const VFrameworkQueue::Registration registration(&destroying);
     RecordingReceiver later;  // after the destroying one: still gets every record
     pipe.write();
     VCoreApplication::processEvents(1000);
-    VFrameworkQueue::removeReceiver(&destroying);
     EXPECT_FALSE(destroying.handler);
     EXPECT_EQ(destroying.keys, 1);
     EXPECT_EQ(destroying.quits, 1);
@@ -196,12 +197,11 @@ public:
 TEST_F(FrameworkQueue, ReceiversMayChangeAndPostDuringAFlush)
 {
     BusyReceiver busy;
-    VFrameworkQueue::addReceiver(&busy);
+    const VFrameworkQueue::Registration registration(&busy);
     RecordingReceiver removed;  // after busy, which takes it out while delivering the first record
     busy.toRemove = &removed;
     VGuiApplicationPrivate::inputDeviceManager()->setKeyboardModifiers(1);
     VFrameworkQueue::flush();
-    VFrameworkQueue::removeReceiver(&busy);
     EXPECT_EQ(busy.modifiers, 2) << "the record posted during the flush is delivered in it";
     ASSERT_TRUE(busy.added);
     EXPECT_EQ(busy.added->modifierChanges(), std::vector<uint32_t>{2}) << "a new receiver sees later records";
@@ -254,6 +254,85 @@ TEST_F(FrameworkQueue, ModifierChangeAndTheKeyEventToldAfterItStayTwoRecords)
     EXPECT_EQ(later.keyEvents()[0].modifiers, Vt::ShiftModifier);
     EXPECT_EQ(later.keyEvents()[1].modifiers, 0u);
     EXPECT_EQ(VFrameworkQueue::pending(), 0u);
+}
+
+// Counts the modifier changes it is told, in a list kept outside itself, and
+// may hold a registration of its own.
+class ModifierListener : public VFrameworkReceiver {
+public:
+    ModifierListener(std::vector<uint32_t> &heard, bool registers)
+        : m_heard(heard), m_registration(registers ? this : nullptr)
+    {
+    }
+    void keyboardModifiersChanged(uint32_t modifiers) override { m_heard.push_back(modifiers); }
+
+private:
+    std::vector<uint32_t> &m_heard;
+    const VFrameworkQueue::Registration m_registration;
+};
+
+TEST_F(FrameworkQueue, RegistrationEndsWithItsObject)
+{
+    VInputDeviceManager *manager = VGuiApplicationPrivate::inputDeviceManager();
+    std::vector<uint32_t> heard;
+    ModifierListener listener(heard, false);
+    {
+        const VFrameworkQueue::Registration registration(&listener);
+        manager->setKeyboardModifiers(1);
+        VFrameworkQueue::flush();
+    }
+    manager->setKeyboardModifiers(2);
+    VFrameworkQueue::flush();
+    EXPECT_EQ(heard, std::vector<uint32_t>{1});
+
+    const VFrameworkQueue::Registration nothing(nullptr);
+    manager->setKeyboardModifiers(3);
+    VFrameworkQueue::flush();
+    EXPECT_EQ(heard, std::vector<uint32_t>{1}) << "a null registration adds no receiver";
+}
+
+// Destroys the listener in `slot` when it is told modifiers 1, and builds an
+// unregistered one in its storage.
+class ReplacingReceiver : public VFrameworkReceiver {
+public:
+    ReplacingReceiver(std::optional<ModifierListener> &slot, std::vector<uint32_t> &heardByReplacement)
+        : m_slot(slot), m_heardByReplacement(heardByReplacement)
+    {
+    }
+    void keyboardModifiersChanged(uint32_t modifiers) override
+    {
+        if (modifiers != 1)
+            return;
+        m_slot.reset();
+        m_slot.emplace(m_heardByReplacement, false);
+    }
+
+private:
+    std::optional<ModifierListener> &m_slot;
+    std::vector<uint32_t> &m_heardByReplacement;
+};
+
+TEST_F(FrameworkQueue, ReceiverDestroyedDuringAFlushIsNeverCalledAgain)
+{
+    // The listener holds its own registration and is destroyed before its
+    // turn. The replacement at its address never registered: a call that
+    // reaches it is one the queue made through the destroyed listener's entry.
+    std::vector<uint32_t> heardByListener;
+    std::vector<uint32_t> heardByReplacement;
+    std::optional<ModifierListener> slot;
+    ReplacingReceiver replacing(slot, heardByReplacement);
+    const VFrameworkQueue::Registration registration(&replacing);
+    slot.emplace(heardByListener, true);
+    RecordingReceiver later;
+
+    VInputDeviceManager *manager = VGuiApplicationPrivate::inputDeviceManager();
+    manager->setKeyboardModifiers(1);
+    VFrameworkQueue::flush();
+    manager->setKeyboardModifiers(2);
+    VFrameworkQueue::flush();
+    EXPECT_TRUE(heardByListener.empty());
+    EXPECT_TRUE(heardByReplacement.empty());
+    EXPECT_EQ(later.modifierChanges(), (std::vector<uint32_t>{1, 2})) << "delivery goes on past the destroyed one";
 }
 
 TEST_F(FrameworkQueue, UnknownDeviceTypeIsRefused)

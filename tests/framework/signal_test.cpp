@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "vobject.h"
 
@@ -47,15 +49,52 @@ TEST(Signals, DirectConnectionsCallInOrderWithTheArguments)
     EXPECT_EQ(receiver.threads, std::vector<std::thread::id>{std::this_thread::get_id()});
 }
 
+// Writes what it is told into a list that outlives it.
+class ListeningReceiver : public VObject {
+public:
+    explicit ListeningReceiver(std::vector<int> &heard) : m_heard(heard) {}
+    void onValueOnly(int value) { m_heard.push_back(value); }
+
+private:
+    std::vector<int> &m_heard;
+};
+
 TEST(Signals, DestroyedReceiverDropsItsConnection)
 {
     Emitter emitter;
-    auto *receiver = new Receiver;
-    VConnection connection = emitter.changed.connect(receiver, &Receiver::onChanged);
-    delete receiver;
-    emitter.changed.emit(1, "after");  // would touch freed memory if still connected
-    connection.disconnect();            // harmless once the receiver is gone
-    SUCCEED();
+    std::vector<int> heard;
+    auto receiver = std::make_unique<ListeningReceiver>(heard);
+    VConnection member = emitter.changed.connect(receiver.get(), &ListeningReceiver::onValueOnly);
+    VConnection callable = emitter.changed.connect(receiver.get(), [&heard](int value, const VString &) {
+        heard.push_back(-value);
+    });
+    emitter.changed.emit(1, "before");
+    ASSERT_EQ(heard, (std::vector<int>{1, -1}));
+    EXPECT_TRUE(member.isConnected());
+    EXPECT_TRUE(callable.isConnected());
+
+    receiver.reset();
+    EXPECT_FALSE(member.isConnected());
+    EXPECT_FALSE(callable.isConnected());
+    emitter.changed.emit(2, "after");
+    EXPECT_EQ(heard, (std::vector<int>{1, -1})) << "no slot of the destroyed receiver runs";
+
+    member.disconnect();  // harmless once the receiver is gone
+    EXPECT_FALSE(member.isConnected());
+}
+
+TEST(Signals, ConnectionWithoutAReceiverLastsAsLongAsTheSignal)
+{
+    std::vector<int> heard;
+    VConnection connection;
+    {
+        Emitter emitter;
+        connection = emitter.changed.connect(nullptr, [&heard](int value, const VString &) { heard.push_back(value); });
+        emitter.changed.emit(4, "kept");
+        EXPECT_TRUE(connection.isConnected());
+    }
+    EXPECT_EQ(heard, std::vector<int>{4});
+    EXPECT_FALSE(connection.isConnected()) << "the signal is gone";
 }
 
 TEST(Signals, DisconnectDuringEmissionSkipsTheSlot)

@@ -2,6 +2,8 @@
 // Helpers for the keymap file tests: a builder for the bytes of a keymap
 // file, field by field, big-endian, and records to fill it with.
 
+#include <linux/input-event-codes.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,6 +34,6 @@ private:
     std::string m_bytes;
 };
 
-inline const VKeymap::KeymapEntry escapeRecord{1, VKeymap::NoCharacter, 0x01000000, 0x00, 0, 0};
-inline const VKeymap::KeymapEntry letterARecord{30, 0x0061, 0x41, 0x00, VKeymap::Letter, 0};
+inline const VKeymap::KeymapEntry escapeRecord{KEY_ESC, VKeymap::NoCharacter, 0x01000000, 0x00, 0, 0};
+inline const VKeymap::KeymapEntry letterARecord{KEY_A, 0x0061, 0x41, 0x00, VKeymap::Letter, 0};
 inline const VKeymap::ComposeEntry acuteARecord{0x0027, 'a', 0x00e1};

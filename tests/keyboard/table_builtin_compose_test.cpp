@@ -5,8 +5,12 @@
 #include <map>
 #include <set>
 #include <utility>
+#include <vector>
 
+#include "vkeycompose.h"
 #include "vkeymap.h"
+#include "vkeystate.h"
+#include "vkeytranslator.h"
 
 namespace {
 
@@ -20,11 +24,42 @@ uint16_t firstMatch(uint16_t first, uint16_t second)
     return NoCharacter;
 }
 
-TEST(BuiltinComposeTable, HasItsSizeAndEveryRecordAResult)
+TEST(BuiltinComposeTable, EveryRecordHasAResultAndComposesItsPairAfterTheComposeKey)
 {
-    EXPECT_EQ(std::size(builtinComposeTable), 147u);
-    for (const ComposeEntry &entry : builtinComposeTable)
-        EXPECT_NE(entry.result, NoCharacter);
+    // What a keyboard starts with.
+    const VKeyTranslator translator;
+    ASSERT_EQ(translator.composeTable(), &builtinComposeTable[0]);
+    const VKeyCompose compose(translator.composeTable(), translator.composeTableSize());
+
+    std::set<std::pair<uint16_t, uint16_t>> pairs;
+    for (int i = 0; i < translator.composeTableSize(); ++i) {
+        const ComposeEntry &entry = translator.composeTable()[i];
+        EXPECT_NE(entry.result, NoCharacter) << "record " << i;
+        // Within the characters the sequences below try.
+        EXPECT_LE(entry.first, 0xff) << "record " << i;
+        EXPECT_LE(entry.second, 0xff) << "record " << i;
+        pairs.insert({entry.first, entry.second});
+    }
+
+    // The compose key, then any two printable Latin-1 characters; a pair the
+    // table lacks gives back its first character.
+    std::set<std::pair<uint16_t, uint16_t>> composing;
+    for (uint16_t first = 0x20; first <= 0xff; ++first) {
+        for (uint16_t second = 0x20; second <= 0xff; ++second) {
+            VKeyState state;
+            VKeyCompose::composeKey(state, true);
+            if (compose.continueSequence(state, first).outcome != VKeyCompose::Outcome::Waiting)
+                continue;
+            const VKeyCompose::Continuation end = compose.continueSequence(state, second);
+            ASSERT_EQ(end.outcome, VKeyCompose::Outcome::Composed);
+            if (end.character != first) {
+                EXPECT_EQ(end.character, firstMatch(first, second));
+                composing.insert({first, second});
+            }
+        }
+    }
+    EXPECT_EQ(composing, pairs);
+    EXPECT_EQ(composing.size(), 141u) << "the pairs the table composes, six of which it holds twice";
 }
 
 TEST(BuiltinComposeTable, SixPairsRepeatAllAfterMinus)

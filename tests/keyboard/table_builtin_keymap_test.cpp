@@ -1,5 +1,6 @@
-// The properties the built-in US keymap must have: its order, its key codes,
-// the letter rule, and characters that agree with key codes.
+// The properties the built-in US keymap must have: the records a keyboard
+// finds in it, its order, its key codes, the letter rule, and characters that
+// agree with key codes.
 
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "vkeymap.h"
+#include "vkeymapindex.h"
+#include "vkeytranslator.h"
 #include "vnamespace.h"
 
 namespace {
@@ -32,18 +35,42 @@ std::vector<KeyBlock> keyBlocks()
     return blocks;
 }
 
-const std::vector<uint16_t> letterKeycodes = {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 30, 31, 32,
-                                              33, 34, 35, 36, 37, 38, 44, 45, 46, 47, 48, 49, 50};
-const char letterOfKeycode[] = "QWERTYUIOP....ASDFGHJKL.....ZXCVBNM";  // from key code 16
+const std::vector<uint16_t> letterKeycodes = {KEY_Q, KEY_W, KEY_E, KEY_R, KEY_T, KEY_Y, KEY_U, KEY_I, KEY_O,
+                                              KEY_P, KEY_A, KEY_S, KEY_D, KEY_F, KEY_G, KEY_H, KEY_J, KEY_K,
+                                              KEY_L, KEY_Z, KEY_X, KEY_C, KEY_V, KEY_B, KEY_N, KEY_M};
+const char letterOfKeycode[] = "QWERTYUIOP....ASDFGHJKL.....ZXCVBNM";  // from KEY_Q
 
 bool isLetterKey(uint16_t keycode)
 {
     return std::find(letterKeycodes.begin(), letterKeycodes.end(), keycode) != letterKeycodes.end();
 }
 
-TEST(BuiltinKeymap, HasItsSize)
+TEST(BuiltinKeymap, TranslatorFindsEachRecordUnderItsOwnKeyAndModifiers)
 {
-    EXPECT_EQ(std::size(builtinKeymap), 612u);
+    // What a keyboard starts with, looked up as key events look it up: every
+    // key code under every modifier value, without locks.
+    const VKeyTranslator translator;
+    ASSERT_EQ(translator.keymap(), &builtinKeymap[0]);
+    const VKeymapIndex &index = VKeymapIndex::builtin();
+    ASSERT_EQ(index.keymap(), translator.keymap());
+    ASSERT_EQ(index.size(), translator.keymapSize());
+
+    std::vector<int> timesFound(size_t(translator.keymapSize()));
+    int found = 0;
+    for (int keycode = 0; keycode <= KEY_MAX; ++keycode) {
+        for (int held = 0; held <= 0xff; ++held) {
+            const int32_t record = index.find(uint16_t(keycode), uint8_t(held), false, false).withModifiers;
+            if (record < 0)
+                continue;
+            ++found;
+            ++timesFound[size_t(record)];
+            EXPECT_EQ(builtinKeymap[record].keycode, keycode);
+            EXPECT_EQ(builtinKeymap[record].modifiers, held);
+        }
+    }
+    EXPECT_EQ(found, 612) << "the key and modifier values the US layout answers";
+    EXPECT_EQ(std::count(timesFound.begin(), timesFound.end(), 1), translator.keymapSize())
+        << "every installed record, each under one key and modifier value";
 }
 
 TEST(BuiltinKeymap, RecordsOfOneKeyStandTogetherInAscendingModifierOrder)
@@ -102,7 +129,7 @@ TEST(BuiltinKeymap, EveryLetterKeyFollowsTheLetterRule)
     for (const KeyBlock &block : keyBlocks()) {
         if (!isLetterKey(block.keycode))
             continue;
-        const char upper = letterOfKeycode[block.keycode - 16];
+        const char upper = letterOfKeycode[block.keycode - KEY_Q];
         for (int m = 0; m < 16; ++m) {
             const KeymapEntry &record = builtinKeymap[block.first + m];
             SCOPED_TRACE(std::string(1, upper) + " modifiers " + std::to_string(m));
@@ -234,6 +261,8 @@ TEST(BuiltinKeymap, FunctionKeysWithShiftAndControl)
 
 TEST(BuiltinKeymap, KeysWithoutRecords)
 {
+    // Codes within and beyond the table's range that have no record, as
+    // numbers: the values are the point, and some (84) name no key.
     std::vector<uint16_t> absent = {0, 84, 85, 101, 112, 117, 118};
     for (uint16_t c = 89; c <= 95; ++c)
         absent.push_back(c);

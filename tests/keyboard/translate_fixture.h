@@ -25,6 +25,8 @@ using ComposeState = VKeyState::ComposeState;
 using Lock = VKeyState::Lock;
 
 inline constexpr char16_t NoText = 0xffff;
+// A code that names no key, so the built-in keymap has no record for it.
+inline constexpr uint16_t UnmappedKey = 84;
 inline constexpr uint32_t Shift = Vt::ShiftModifier;
 inline constexpr uint32_t Control = Vt::ControlModifier;
 inline constexpr uint32_t Alt = Vt::AltModifier;

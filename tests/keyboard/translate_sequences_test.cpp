@@ -137,7 +137,10 @@ const SequenceCase sequenceCases[] = {
       {KEY_RIGHTALT, 1, posts(Vt::Key_AltGr)},
       {KEY_2, 1, posts('2', 0, u'2')}}},
     {"UnmappedKeyPostsNothing", {},
-     {{84, 1, nothing()}, {84, 2, nothing()}, {84, 0, nothing()}, {KEY_A, 1, posts('A', 0, u'a')}}},
+     {{UnmappedKey, 1, nothing()},
+      {UnmappedKey, 2, nothing()},
+      {UnmappedKey, 0, nothing()},
+      {KEY_A, 1, posts('A', 0, u'a')}}},
 
     // Dead keys and the compose key, with compose processing on.
     {"DeadCircumflexThenE", composeOn,
@@ -188,7 +191,7 @@ const SequenceCase sequenceCases[] = {
      {{KEY_RIGHTALT, 1, posts(Vt::Key_AltGr)},
       {KEY_6, 1, nothing()},
       {KEY_RIGHTALT, 0, posts(Vt::Key_AltGr)},
-      {84, 1, nothing()},
+      {UnmappedKey, 1, nothing()},
       {KEY_A, 1, posts(Vt::Key_unknown, 0, u'â')}}},
     {"ComposeKeySlashO", composeOn,
      {{KEY_RIGHTALT, 1, posts(Vt::Key_AltGr)},

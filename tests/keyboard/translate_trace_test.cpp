@@ -71,7 +71,7 @@ TEST_F(TraceTest, ComposedCharacterIsTraced)
 TEST_F(TraceTest, UnmappedKeyIsReported)
 {
     LogCapture log(keymapDebug);
-    translator.translateKey(84, true, false);
+    translator.translateKey(UnmappedKey, true, false);
     EXPECT_EQ(keymapLines(log),
               (std::vector<std::string>{
                   "Processing key event: keycode= 84, modifiers=00 pressed=1, autorepeat=0  |  plain=-1, "
@@ -108,7 +108,7 @@ TEST_F(TraceTest, NothingIsWrittenWhileDebugIsOff)
     LogCapture log;
     keymapCategory();  // exists, with debug off
     translator.translateKey(KEY_A, true, false);
-    translator.translateKey(84, true, false);
+    translator.translateKey(UnmappedKey, true, false);
     EXPECT_TRUE(log.lines().empty());
 }
 

@@ -1,15 +1,5 @@
 #include "recording_receiver.h"
 
-RecordingReceiver::RecordingReceiver()
-{
-    VFrameworkQueue::addReceiver(this);
-}
-
-RecordingReceiver::~RecordingReceiver()
-{
-    VFrameworkQueue::removeReceiver(this);
-}
-
 void RecordingReceiver::keyEvent(const VKeyEventRecord &record)
 {
     m_entries.push_back({Kind::Key, record});

@@ -20,11 +20,6 @@ public:
         int count = 0;           // Kind::DeviceCount
     };
 
-    RecordingReceiver();
-    ~RecordingReceiver() override;
-    RecordingReceiver(const RecordingReceiver &) = delete;
-    RecordingReceiver &operator=(const RecordingReceiver &) = delete;
-
     void keyEvent(const VKeyEventRecord &record) override;
     void keyboardModifiersChanged(uint32_t modifiers) override;
     void deviceCountChanged(int type, int count) override;
@@ -42,4 +37,5 @@ public:
 
 private:
     std::vector<Entry> m_entries;
+    const VFrameworkQueue::Registration m_registration{this};
 };

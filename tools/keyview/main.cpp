@@ -35,26 +35,6 @@ constexpr const char *DebugRules = "vesk.nyx.input.debug=true;vesk.nyx.input.key
 // The user's logging rules, in force unless --debug replaces them.
 constexpr const char *LoggingRulesVariable = "VESK_LOGGING_RULES";
 
-// Registers a receiver for the lifetime of this object.
-class ReceiverRegistration {
-public:
-    explicit ReceiverRegistration(VFrameworkReceiver *receiver) : m_receiver(receiver)
-    {
-        if (m_receiver)
-            VFrameworkQueue::addReceiver(m_receiver);
-    }
-    ~ReceiverRegistration()
-    {
-        if (m_receiver)
-            VFrameworkQueue::removeReceiver(m_receiver);
-    }
-    ReceiverRegistration(const ReceiverRegistration &) = delete;
-    ReceiverRegistration &operator=(const ReceiverRegistration &) = delete;
-
-private:
-    VFrameworkReceiver *m_receiver;
-};
-
 void explainPluginDirectories()
 {
     std::cerr << "keyview: plugin directories searched:";
@@ -167,11 +147,11 @@ int main(int argc, char **argv)
         humanView.showAttachedKeyboards(*attachedKeyboards);
     }
     VFrameworkReceiver *view = options.json ? static_cast<VFrameworkReceiver *>(&jsonView) : &humanView;
-    const ReceiverRegistration viewRegistration(view);
+    const VFrameworkQueue::Registration viewRegistration(view);
     std::unique_ptr<SilenceTimer> silence;
     if (options.exitAfterMs)
         silence = std::make_unique<SilenceTimer>(*options.exitAfterMs);
-    const ReceiverRegistration silenceRegistration(silence.get());
+    const VFrameworkQueue::Registration silenceRegistration(silence.get());
 
     std::vector<std::unique_ptr<VObject>> inputs;
     for (const std::string &request : options.plugins) {
