@@ -23,11 +23,6 @@ struct OurResult {
 // A receiver that keeps the last key event posted.
 class LastKeyEvent : public VFrameworkReceiver {
 public:
-    LastKeyEvent() { VFrameworkQueue::addReceiver(this); }
-    ~LastKeyEvent() override { VFrameworkQueue::removeReceiver(this); }
-    LastKeyEvent(const LastKeyEvent &) = delete;
-    LastKeyEvent &operator=(const LastKeyEvent &) = delete;
-
     void keyEvent(const VKeyEventRecord &record) override { m_last = record; }
     std::optional<VKeyEventRecord> take()
     {
@@ -39,6 +34,7 @@ public:
 
 private:
     std::optional<VKeyEventRecord> m_last;
+    const VFrameworkQueue::Registration m_registration{this};
 };
 
 // Our translation with the keymap's tables, each press from a fresh key state.

@@ -2,11 +2,11 @@
 # keyview's CPU per key record on a stream from an emulated event device (a
 # measuring script, not a Google Benchmark program: keyview is a process of its own).
 #
-#   bench/keyview_pty_load.py BUILD_DIR [--json] [--keys N]
+#   bench/keyview_load.py BUILD_DIR [--json] [--keys N]
 #
 # for instance, after `cmake --build --preset release`:
 #
-#   bench/keyview_pty_load.py build/release --json
+#   bench/keyview_load.py build/release --json
 #
 # Needs libumockdev and its preload library (Debian packages libumockdev0 and
 # umockdev, which ./dev installs). The script makes a umockdev testbed in its
@@ -51,12 +51,12 @@ STALL_SECONDS = 10
 
 
 def fail(message, stderr_file=None):
-    print('keyview_pty_load: ' + message, file=sys.stderr)
+    print('keyview_load: ' + message, file=sys.stderr)
     if stderr_file is not None:
         stderr_file.seek(0)
         lines = stderr_file.read().decode(errors='replace').splitlines()
         if lines:
-            print('keyview_pty_load: keyview said on stderr (last lines):', file=sys.stderr)
+            print('keyview_load: keyview said on stderr (last lines):', file=sys.stderr)
             for l in lines[-10:]:
                 print('  ' + l, file=sys.stderr)
     sys.exit(1)
@@ -114,7 +114,7 @@ class Testbed:
 
 build = sys.argv[1] if len(sys.argv) > 1 and not sys.argv[1].startswith('--') else None
 if build is None:
-    fail('usage: keyview_pty_load.py BUILD_DIR [--json] [--keys N]')
+    fail('usage: keyview_load.py BUILD_DIR [--json] [--keys N]')
 json = '--json' in sys.argv
 keys = 1_000_000
 if '--keys' in sys.argv:
