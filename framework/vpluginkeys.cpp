@@ -91,7 +91,9 @@ private:
             return std::nullopt;
         std::u16string units;
         size_t runStart = m_pos;
-        auto flushRun = [&](size_t end) { units += VString::fromUtf8(m_text.substr(runStart, end - runStart)).utf16(); };
+        auto flushRun = [&](size_t end) {
+            units += VString::fromUtf8(m_text.substr(runStart, end - runStart)).utf16();
+        };
         while (!atEnd()) {
             const char c = m_text[m_pos];
             if (c == '"') {

@@ -23,8 +23,10 @@ class SignalLog {
 public:
     explicit SignalLog(VDeviceDiscovery &discovery)
     {
-        discovery.deviceDetected.connect(&m_context, [this](const VString &path) { m_sent.push_back("+" + path.toUtf8()); });
-        discovery.deviceRemoved.connect(&m_context, [this](const VString &path) { m_sent.push_back("-" + path.toUtf8()); });
+        discovery.deviceDetected.connect(&m_context,
+                                         [this](const VString &path) { m_sent.push_back("+" + path.toUtf8()); });
+        discovery.deviceRemoved.connect(&m_context,
+                                        [this](const VString &path) { m_sent.push_back("-" + path.toUtf8()); });
     }
     const std::vector<std::string> &sent() const { return m_sent; }
     // Runs the event loop until this has been sent (the earlier events are handled by then).

@@ -143,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
                  endOfLostFrame + frame({{KEY_A, 2}}) + frame({{KEY_A, 0}}) + frame({{KEY_A, 1}}), {"+a"}, 0},
         // SYN_DROPPED ends one read (32 records) and the frame's end comes with the next.
         DropCase{"DropAcrossTwoReads", frame({{KEY_LEFTSHIFT, 1}}), 31, frame({{KEY_LEFTSHIFT, 0}}),
-                 std::vector<input_event>{makeInputEvent(EV_KEY, KEY_B, 0), endOfFrame} + frame({{KEY_A, 1}}), {"-Shift/shift", "+a"}, 1}),
+                 std::vector<input_event>{makeInputEvent(EV_KEY, KEY_B, 0), endOfFrame} + frame({{KEY_A, 1}}),
+                 {"-Shift/shift", "+a"}, 1}),
     [](const ::testing::TestParamInfo<DropCase> &info) { return std::string(info.param.name); });
 
 TEST_F(KeysDownTest, DropInTheMiddleOfABatchKeepsWhatCameBefore)
@@ -196,7 +197,8 @@ TEST_F(KeysDownTest, DeviceGoneWithItsQueueLostReleasesWhatIsHeld)
     keyboard.unplugLosingQueue();
     ASSERT_TRUE(EmulatedDevice::waitFor([&] { return handler->fd() == -1; }));
     settle();
-    EXPECT_EQ(describe(receiver.keyEvents()), (std::vector<std::string>{"+Shift", "+A/shift", "-A/shift", "-Shift/shift"}));
+    EXPECT_EQ(describe(receiver.keyEvents()),
+              (std::vector<std::string>{"+Shift", "+A/shift", "-A/shift", "-Shift/shift"}));
     EXPECT_EQ(log.count("evdevkeyboard: Could not read from input device (No such device)"), 1);
 }
 

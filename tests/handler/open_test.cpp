@@ -33,7 +33,8 @@ void PrintTo(const OptionCase &c, std::ostream *out)
 
 const OptionCase optionCases[] = {
     {"defaults", "", 0, {{400, 80}}},
-    {"full_option_string", "keymap=@:enable-compose:repeat-delay=250:repeat-rate=33:grab=1", 1, {{250, 33}}, false, true, true},
+    {"full_option_string", "keymap=@:enable-compose:repeat-delay=250:repeat-rate=33:grab=1", 1, {{250, 33}}, false,
+     true, true},
     {"near_misses_ignored", "Keymap=@:disable-zap=1:enable-compose ", 0, {{400, 80}}},
     {"disable_zap", "disable-zap", 0, {{400, 80}}, true},
     {"enable_compose", "enable-compose", 0, {{400, 80}}, false, true},

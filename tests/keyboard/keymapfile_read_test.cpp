@@ -141,7 +141,8 @@ TEST(KeymapFileRead, TheSameFileReadsAlikeEveryTime)
 {
     TempDir dir;
     const std::string path =
-        dir.write("again.vmap", VmapBytes().header(2, 1).record(escapeRecord).record(letterARecord).record(acuteARecord).bytes());
+        dir.write("again.vmap",
+                  VmapBytes().header(2, 1).record(escapeRecord).record(letterARecord).record(acuteARecord).bytes());
     const VKeymapFileContents first = readSilently(path);
     const VKeymapFileContents second = readSilently(path);
     EXPECT_EQ(keymapOf(first), keymapOf(second));
@@ -186,8 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     CutShort, KeymapFileBroken,
     testing::Values(
-        BrokenFile{"KeymapOneByteShort", VmapBytes().header(2, 0).record(escapeRecord).record(letterARecord).cut(1).bytes(),
-                   notLoadable},
+        BrokenFile{"KeymapOneByteShort",
+                   VmapBytes().header(2, 0).record(escapeRecord).record(letterARecord).cut(1).bytes(), notLoadable},
         BrokenFile{"KeymapOneRecordShort", VmapBytes().header(2, 0).record(escapeRecord).bytes(), notLoadable},
         BrokenFile{"HeaderOnly", VmapBytes().header(1, 0).bytes(), notLoadable},
         BrokenFile{"ComposeOneByteShort", VmapBytes(oneKeyOneCompose).cut(1).bytes(), notLoadable},
@@ -278,7 +279,9 @@ TEST_P(KeymapFileNotRegular, IsRefusedWithTheReasonWithoutBlocking)
 }
 
 INSTANTIATE_TEST_SUITE_P(Open, KeymapFileNotRegular, testing::ValuesIn(notRegularFiles),
-                         [](const testing::TestParamInfo<NotARegularFile> &info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<NotARegularFile> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(KeymapFileOpen, PathBytesThatAreNotUtf8ReachTheSystemUnchanged)
 {

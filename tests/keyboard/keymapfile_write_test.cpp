@@ -71,8 +71,8 @@ TEST(KeymapFileWrite, FailuresAreReportedOnce)
     {
         LogCapture log;
         EXPECT_FALSE(writeBuiltin(nowhere));
-        EXPECT_EQ(log.messages(),
-                  std::vector<std::string>{"Could not create keymap file '" + nowhere + "' (No such file or directory)"});
+        EXPECT_EQ(log.messages(), std::vector<std::string>{"Could not create keymap file '" + nowhere +
+                                                           "' (No such file or directory)"});
     }
     if (access("/dev/full", W_OK) != 0)
         GTEST_SKIP() << "no /dev/full here";

@@ -23,7 +23,7 @@ struct KeyLineCase {
 TEST(KeymapTextParse, KeyLinesToRecords)
 {
     static const KeyLineCase cases[] = {
-        // numbers, as dumps used to write them
+        // numbers, which the text takes beside names
         {"key 30 U+0061 0x41 none Letter 0", {KEY_A, 'a', 0x41, 0, VKeymap::Letter, 0}},
         {"key 0x1e U+61 65 Shift Letter 0x0000", {KEY_A, 'a', 0x41, VKeymap::ModShiftBit, VKeymap::Letter, 0}},
         // Linux names, aliases included

@@ -164,7 +164,8 @@ TEST(LookupIndex, BuiltinTableAgreesWithTheScanForEveryKeyAndModifierState)
     for (int state = 0; state < 4; ++state) {
         for (int keycode = 0; keycode < 410; ++keycode) {
             for (int held : {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x0c, 0x0f, 0x10, 0x40, 0xff})
-                ASSERT_TRUE(findsWhatTheScanFinds(index, keymap, uint16_t(keycode), uint8_t(held), state & 1, state & 2));
+                ASSERT_TRUE(
+                    findsWhatTheScanFinds(index, keymap, uint16_t(keycode), uint8_t(held), state & 1, state & 2));
         }
     }
 }

@@ -91,7 +91,8 @@ TEST_F(KeyviewJson, TypedSequenceGivesExactlyTheseLines)
         modifiersLine(0), keyLine(6, 0x01ffffff, 0, 26, "\"\xc3\xaa\""),
         modifiersLine(0), keyLine(7, 'E', 0, 26, R"("e")"),
         // A repeat tells no modifiers of its own.
-        R"({"event":"key","type":6,"key":65,"modifiers":0,"nativeScanCode":38,"nativeVirtualKey":0,"nativeModifiers":0,"text":"a","autorepeat":true,"count":1})",
+        R"({"event":"key","type":6,"key":65,"modifiers":0,"nativeScanCode":38,"nativeVirtualKey":0,)"
+        R"("nativeModifiers":0,"text":"a","autorepeat":true,"count":1})",
         // A modifier key tells the modifiers it leads to, then its event with the ones before.
         modifiersLine(Control), keyLine(6, 0x01000021, 0, 37, R"("")"),
         modifiersLine(Control | Alt), keyLine(6, 0x01000023, Control, 64, R"("")"),

@@ -120,8 +120,8 @@ std::vector<Press> pressesIn(const std::vector<std::string> &lines)
     std::vector<Press> presses;
     for (const std::string &line : lines)
         if (field(line, "event") == "key" && field(line, "type") == "6")
-            presses.push_back({unsigned(std::stoul(*field(line, "key"))), unsigned(std::stoul(*field(line, "modifiers"))),
-                               *field(line, "text")});
+            presses.push_back({unsigned(std::stoul(*field(line, "key"))),
+                               unsigned(std::stoul(*field(line, "modifiers"))), *field(line, "text")});
     return presses;
 }
 

@@ -58,7 +58,8 @@ TEST(PluginModule, MetadataNamesTheGenericPluginInterfaceClassAndKey)
 {
     Module module = openBuiltModule();
     ASSERT_TRUE(module);
-    const auto query = reinterpret_cast<VPluginQueryMetadataFunction>(dlsym(module.get(), "vesk_plugin_query_metadata"));
+    const auto query =
+        reinterpret_cast<VPluginQueryMetadataFunction>(dlsym(module.get(), "vesk_plugin_query_metadata"));
     ASSERT_NE(query, nullptr);
     const VPluginMetaData *metadata = query();
     ASSERT_NE(metadata, nullptr);

@@ -209,7 +209,9 @@ TEST_P(ManagerEmptyReload, GoesBackToTheKeymapOfTheParameterString)
 }
 
 INSTANTIATE_TEST_SUITE_P(Strings, ManagerEmptyReload, ::testing::ValuesIn(emptyReloadCases),
-                         [](const ::testing::TestParamInfo<EmptyReloadCase> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<EmptyReloadCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(ManagerOperations, ToggleLanguageLockFlipsEveryKeyboardAndNothingElse)
 {

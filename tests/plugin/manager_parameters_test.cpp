@@ -131,7 +131,9 @@ TEST_P(ManagerParameters, AttachesTheDevicesNamedOrFound)
 }
 
 INSTANTIATE_TEST_SUITE_P(Strings, ManagerParameters, ::testing::ValuesIn(parameterCases),
-                         [](const ::testing::TestParamInfo<ParameterCase> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ParameterCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(ManagerTest, CreatedObjectReportsItsOwnClass)
 {
@@ -195,7 +197,9 @@ TEST_P(ManagerDeviceFailure, WarnsTwiceCountsNothingAndDoesNotDiscover)
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, ManagerDeviceFailure, ::testing::ValuesIn(failureCases),
-                         [](const ::testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<FailureCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(ManagerTest, FailingDeviceIsSkippedAndTheRestAttached)
 {

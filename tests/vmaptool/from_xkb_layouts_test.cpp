@@ -190,7 +190,8 @@ TEST_F(FromXkbLayouts, WhatTheFormatCannotExpressIsCounted)
 {
     // de: Caps Lock+ß types ẞ (its fifth level), and Caps Lock+Shift types '?'.
     const std::string summary = conversionSummary(converted("de"));
-    EXPECT_NE(summary.find("Caps Lock leaving the plain level both alone and with Shift"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("Caps Lock leaving the plain level both alone and with Shift"), std::string::npos)
+        << summary;
     EXPECT_NE(summary.find("levels above the fourth"), std::string::npos) << summary;
     EXPECT_NE(summary.find("chained dead keys"), std::string::npos) << summary;
     EXPECT_EQ(conversionSummary(converted("us")).find("not expressible"), std::string::npos);

@@ -10,7 +10,8 @@ void explainDeviceAccess()
 
 void explainMissingNode()
 {
-    std::cerr << "keyview: that device node does not exist; 'ls -l /dev/input/by-id/ /dev/input/' shows the input devices there are\n";
+    std::cerr << "keyview: that device node does not exist; 'ls -l /dev/input/by-id/ /dev/input/' shows the input "
+                 "devices there are\n";
 }
 
 void explainNotEventDevice()

@@ -13,7 +13,7 @@ struct EventNodeReport {
     std::string node;                      // "/dev/input/event0"
     std::optional<std::string> name;       // EVIOCGNAME; none when it could not be asked
     bool keyboard = false;
-    std::string notKeyboardBecause;        // "no Q key", "cannot be opened: Permission denied" ...; empty for a keyboard
+    std::string notKeyboardBecause;  // "no Q key", "cannot be opened: Permission denied" ...; empty for a keyboard
     int openError = 0;                     // errno of the read-write open, 0 when it opened
     std::optional<std::vector<std::string>> leds;  // names of its LEDs ("num", "caps" ...)
     std::optional<bool> autoRepeat;        // EV_REP

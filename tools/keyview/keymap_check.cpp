@@ -37,7 +37,7 @@ std::string keymapFileProblem(const std::string &path)
         ? 0
         : std::min<uint64_t>(composeCount, (rest - keymapHeld * KeymapRecordSize) / ComposeRecordSize);
     if (keymapHeld + composeHeld < uint64_t(keymapCount) + composeCount)
-        return "truncated: header says " + std::to_string(uint64_t(keymapCount) + composeCount) + " records, file holds "
-            + std::to_string(keymapHeld + composeHeld);
+        return "truncated: header says " + std::to_string(uint64_t(keymapCount) + composeCount) +
+               " records, file holds " + std::to_string(keymapHeld + composeHeld);
     return {};
 }

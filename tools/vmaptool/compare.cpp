@@ -55,7 +55,8 @@ private:
         if (!m_layout.hasKey(keycode)) {
             const OurResult ours = m_ours.press(keycode, 0, false);
             if (ours.posted)
-                add(Group::Addition, linuxKeyNameOrCode(keycode), ourText(ours), "no such key", "the layout lacks the key");
+                add(Group::Addition, linuxKeyNameOrCode(keycode), ourText(ours), "no such key",
+                    "the layout lacks the key");
             return;
         }
         if (!m_ours.hasRecords(keycode)) {
@@ -170,7 +171,8 @@ private:
 
     void compareSequencesAfter(uint16_t dead, uint8_t deadBits, xkb_keysym_t deadKeysym)
     {
-        const std::string deadWhere = combination(dead, deadBits, false) + " (" + XkbLayout::keysymName(deadKeysym) + ")";
+        const std::string deadWhere =
+            combination(dead, deadBits, false) + " (" + XkbLayout::keysymName(deadKeysym) + ")";
         bool chainReported = false;
         for (uint16_t keycode = 1; keycode <= LastKeycode; ++keycode) {
             if (!m_layout.hasKey(keycode) || !m_ours.hasRecords(keycode)

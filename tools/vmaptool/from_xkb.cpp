@@ -160,7 +160,8 @@ private:
                 continue;
             const uint32_t codePoint = xkb_keysym_to_utf32(withCaps);
             if (codePoint == 0 && withCaps == xkb_keysym_to_upper(levels.plain[level]))
-                m_limits.note("Caps Lock giving a keysym without a character, the level's own kept", linuxKeyNameOrCode(keycode));
+                m_limits.note("Caps Lock giving a keysym without a character, the level's own kept",
+                              linuxKeyNameOrCode(keycode));
             else if (codePoint != 0 && bmpCharacter(codePoint) == NoCharacter)
                 m_limits.note("characters outside the BMP", linuxKeyNameOrCode(keycode));
             else

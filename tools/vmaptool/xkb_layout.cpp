@@ -37,7 +37,8 @@ std::unique_ptr<XkbLayout> XkbLayout::compile(const XkbLayoutNames &names)
     // Dead keys compose as in a UTF-8 locale; C.UTF-8 where en_US.UTF-8 has no table.
     layout->m_compose = newLocaleComposeTable(layout->m_context.get());
     if (!layout->m_compose)
-        std::cerr << "vmaptool: libxkbcommon has no compose table for en_US.UTF-8 or C.UTF-8; dead keys are not compared\n";
+        std::cerr
+            << "vmaptool: libxkbcommon has no compose table for en_US.UTF-8 or C.UTF-8; dead keys are not compared\n";
     return layout;
 }
 

@@ -78,10 +78,10 @@ void runHotplugCyclesCase(CaseContext &context)
     report.note("creating a keyboard to its node being there: " + summary(toNode));
     report.note("creating a keyboard to its count line: " + summary(toAttached));
     report.note("creating a keyboard to its first key delivered: " + summary(toFirstKey));
-    report.note("after cycle 1: " + text(afterFirst.descriptors) + " descriptors, VmRSS " + text(afterFirst.residentKb) +
-                " kB, VmData " + text(afterFirst.dataKb) + " kB; after cycle " + std::to_string(Cycles) + ": " +
-                text(atEnd.descriptors) + " descriptors, VmRSS " + text(atEnd.residentKb) + " kB, VmData " +
-                text(atEnd.dataKb) + " kB");
+    report.note("after cycle 1: " + text(afterFirst.descriptors) + " descriptors, VmRSS " +
+                text(afterFirst.residentKb) + " kB, VmData " + text(afterFirst.dataKb) + " kB; after cycle " +
+                std::to_string(Cycles) + ": " + text(atEnd.descriptors) + " descriptors, VmRSS " +
+                text(atEnd.residentKb) + " kB, VmData " + text(atEnd.dataKb) + " kB");
     report.expect(afterFirst.descriptors && atEnd.descriptors == afterFirst.descriptors,
                   "keyview holds as many descriptors after the last cycle as after the first");
     report.expect(afterFirst.dataKb && atEnd.dataKb == afterFirst.dataKb,

@@ -68,7 +68,9 @@ void runHotplugOverflowCase(CaseContext &context)
     keyview->sendSignal(SIGCONT);
 
     const bool bothAttached = keyview->waitFor(
-        [&](const std::vector<JsonLine> &) { return holdsNode(*keyview, first->node()) && holdsNode(*keyview, second->node()); },
+        [&](const std::vector<JsonLine> &) {
+            return holdsNode(*keyview, first->node()) && holdsNode(*keyview, second->node());
+        },
         AnswerTimeout);
     keyview->settle(SettleTime);
     report.expect(bothAttached, "after the rescan keyview holds " + first->node() + " and " + second->node() +
@@ -82,7 +84,8 @@ void runHotplugOverflowCase(CaseContext &context)
     report.expect(lastCount(*keyview) == 2, "the last count line says 2 keyboards");
 
     Typist typist;
-    playStrokes(context, *first, *keyview, typist.type("f"), keyview->inputLines().size(), "typing on " + first->node());
+    playStrokes(context, *first, *keyview, typist.type("f"), keyview->inputLines().size(),
+                "typing on " + first->node());
     playStrokes(context, *second, *keyview, typist.type("s"), keyview->inputLines().size(),
                 "typing on " + second->node());
     terminateCleanly(report, *keyview);

@@ -88,7 +88,8 @@ int main(int argc, char **argv)
         } catch (const CaseCannotStart &) {
             // The report says why; the case has nothing more to check.
         }
-        auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
         std::printf("CASE %.*s %s (%lld ms)\n", int(name.size()), name.data(), report.passed() ? "PASS" : "FAIL",
                     static_cast<long long>(elapsed.count()));
         std::fflush(stdout);
