@@ -22,7 +22,7 @@
 namespace VKeyboardParameters {
 
 // Which element a row is; the reader of an element switches over it.
-enum class Id { Keymap, DisableZap, EnableCompose, RepeatDelay, RepeatRate, Grab, Hotplug };
+enum class Id { Keymap, DisableZap, EnableCompose, RepeatDelay, RepeatRate, Grab, Hotplug, NumLock };
 
 enum class Value {
     None,     // a flag: the element is the name, whole
@@ -50,7 +50,8 @@ struct Element {
 inline constexpr Element Elements[] = {
     {Id::Keymap, "keymap=", Value::Text, Reader::Handler, "keymap=FILE",
      "translate keys with the keymap file FILE instead of the built-in US layout; keymap=NAME (no '/', no such "
-     "file) loads NAME.vmap from the keymap directory (vmaptool list shows them)"},
+     "file) loads NAME.vmap from the keymap directory (vmaptool list shows them); keymap=system takes the layout "
+     "of /etc/vconsole.conf or /etc/default/keyboard, else the console's keymap"},
     {Id::DisableZap, "disable-zap", Value::None, Reader::Handler, "disable-zap",
      "do not quit on Ctrl+Alt+Backspace"},
     {Id::EnableCompose, "enable-compose", Value::None, Reader::Handler, "enable-compose",
@@ -62,6 +63,9 @@ inline constexpr Element Elements[] = {
     {Id::Grab, "grab=", Value::Integer, Reader::Handler, "grab=N",
      "with N other than 0, take each device for this program alone: other readers, the console included, see "
      "no keys"},
+    {Id::NumLock, "numlock=", Value::Text, Reader::Handler, "numlock=on|off",
+     "set Num Lock and its LED on (or off) on every keyboard as it is attached; without it, or with another value, "
+     "Num Lock follows the keyboard's LED"},
     {Id::Hotplug, "hotplug", Value::None, Reader::Manager, "hotplug",
      "with no device path, go on watching for keyboards: one plugged in is attached, one unplugged detached"},
 };
