@@ -37,7 +37,7 @@ struct Typed {
     enum Kind {
         Record,    // the record's values
         Nothing,   // the console types nothing: a hole, a table not in use, a function the format lacks
-        Fallback,  // what the key's plain record gives with the modifiers held (Alt's Meta symbols)
+        Fallback,  // what the key's plain record gives with the modifiers held
     };
     Kind kind = Nothing;
     uint16_t unicode = NoCharacter;
@@ -74,26 +74,25 @@ uint32_t characterKey(char16_t c)
 
 class Limits {
 public:
+    // Counted once per key; keycode 0 for what concerns no key.
     void note(const std::string &what, uint16_t keycode)
     {
         auto kind = std::find_if(m_limits.begin(), m_limits.end(),
                                  [&](const VConvertedConsoleKeymap::Limit &limit) { return limit.what == what; });
         if (kind == m_limits.end()) {
-            m_limits.push_back({what, 1, keycode});
-            m_lastKeycode.push_back(keycode);
-            return;
+            m_limits.push_back({what, 0, {}});
+            kind = m_limits.end() - 1;
         }
-        // Counted once per key.
-        const size_t at = size_t(kind - m_limits.begin());
-        if (m_lastKeycode[at] != keycode || keycode == 0)
-            ++kind->count;
-        m_lastKeycode[at] = keycode;
+        if (keycode != 0 && !kind->keycodes.empty() && kind->keycodes.back() == keycode)
+            return;
+        ++kind->count;
+        if (keycode != 0)
+            kind->keycodes.push_back(keycode);
     }
     std::vector<VConvertedConsoleKeymap::Limit> take() { return std::move(m_limits); }
 
 private:
     std::vector<VConvertedConsoleKeymap::Limit> m_limits;
-    std::vector<uint16_t> m_lastKeycode;
 };
 
 class Conversion {
@@ -269,9 +268,10 @@ private:
         }
         case KT_SHIFT: return modifierKey(value, keycode);
         case KT_META:
+            // The console sends ESC before the character; the plugin posts the character with Alt held.
             if (const std::optional<Typed> letter = shortcut(value, keycode, modifiers))
                 return Typed::character(letter->unicode, letter->key | Vt::AltModifier);
-            return {Typed::Fallback};
+            return isPrintable(value) ? typedCharacter(value, keycode, modifiers) : Typed{Typed::Fallback};
         case KT_LOCK:
             if (value == m_capsBit)
                 return Typed::named(Vt::Key_CapsLock);

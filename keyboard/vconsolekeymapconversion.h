@@ -13,8 +13,8 @@
 // Scroll Lock, and a lock of a modifier bit whose tables swap the Shift levels
 // of the letters (a console keymap made from an XKB layout locks CtrlL that
 // way) as Caps Lock. Control with a letter's control character posts that
-// letter, as the built-in keymap does on any layout; Alt (KT_META) posts the
-// key with Alt.
+// letter, as the built-in keymap does on any layout; Alt (KT_META, which the
+// console sends as ESC and the character) posts the character with Alt.
 //
 // Each key gets the records that make the keymap lookup (LOOKUP in
 // doc/vmap.5.in) type what the console types, with and without Caps Lock,
@@ -32,8 +32,8 @@
 struct VConvertedConsoleKeymap {
     struct Limit {
         std::string what;
-        int count;                // keys (or compose records) of this kind
-        uint16_t exampleKeycode;  // the first key met; 0 for compose records and the translation's own
+        int count;                       // keys (or compose records) of this kind
+        std::vector<uint16_t> keycodes;  // the keys, in order; none for compose records and the translation's own
     };
 
     std::vector<VKeymap::KeymapEntry> keymap;        // by key code, then modifiers

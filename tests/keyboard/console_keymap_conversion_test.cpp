@@ -18,7 +18,7 @@ using namespace VKeymap;
 
 // Table numbers: the console's modifier bits.
 constexpr int Plain = 0, ShiftTable = 1, AltGrTable = 2, ShiftAltGr = 3, ControlTable = 4, AltTable = 8,
-              ControlAlt = 12;
+              ShiftAlt = 9, ControlAlt = 12;
 // The lock bit a console keymap made from an XKB layout uses as Caps Lock (CtrlL).
 constexpr int CapsTables = 1 << KG_CTRLL;
 
@@ -43,7 +43,8 @@ public:
     explicit ConsoleKeymap(bool capsAsLock)
     {
         std::fill(keymap.symbols.begin(), keymap.symbols.end(), uint16_t(K_HOLE));
-        for (const int table : {Plain, ShiftTable, AltGrTable, ShiftAltGr, ControlTable, AltTable, ControlAlt}) {
+        for (const int table :
+             {Plain, ShiftTable, AltGrTable, ShiftAltGr, ControlTable, AltTable, ShiftAlt, ControlAlt}) {
             keymap.inUse[size_t(table)] = true;
             everywhere(table, KEY_LEFTSHIFT, K_SHIFT);
             everywhere(table, KEY_RIGHTALT, K_ALTGR);
@@ -66,7 +67,8 @@ public:
         // й Й as Unicode: only the lock's tables make Caps Lock reach them.
         set(KEY_Q, {{Plain, unicode(u'й')}, {ShiftTable, unicode(u'Й')}, {ControlTable, latin(0x11)}});
         // 1 ! with nothing on AltGr.
-        set(KEY_1, {{Plain, latin('1')}, {ShiftTable, latin('!')}, {ControlTable, latin('1')}});
+        set(KEY_1, {{Plain, latin('1')}, {ShiftTable, latin('!')}, {ControlTable, latin('1')},
+                    {AltTable, K(KT_META, '1')}, {ShiftAlt, K(KT_META, '!')}});
         set(KEY_GRAVE, {{Plain, K_DCIRCM}, {ShiftTable, latin('~')}});
         set(KEY_E, {{Plain, letter('e')}, {ShiftTable, letter('E')}, {ControlTable, latin(0x05)}});
         // F1 switches to console 1 with Alt and with Control+Alt.
@@ -205,6 +207,12 @@ TEST_F(ConsoleConversionTest, ControlPostsTheLetterAndAltTheKey)
         {KEY_LEFTCTRL, 0, posts(Vt::Key_Control, Control | Alt)},
         {KEY_A, 1, posts('A', Alt, u'a')},
         {KEY_A, 0, posts('A', Alt, u'a')},
+        // Meta symbols are their character, with the modifiers held.
+        {KEY_LEFTSHIFT, 1, posts(Vt::Key_Shift, Alt)},
+        {KEY_1, 1, posts('!', Shift | Alt, u'!')},
+        {KEY_1, 0, posts('!', Shift | Alt, u'!')},
+        {KEY_LEFTSHIFT, 0, posts(Vt::Key_Shift, Shift | Alt)},
+        {KEY_1, 1, posts('1', Alt, u'1')},
         {KEY_LEFTALT, 0, posts(Vt::Key_Alt, Alt)},
     });
 }
@@ -257,7 +265,7 @@ TEST_F(ConsoleConversionTest, WhatTheFormatLacksIsListed)
     const auto ascii = std::find_if(m_converted.limits.begin(), m_converted.limits.end(),
                                     [](const auto &limit) { return limit.what.find("character codes") == 0; });
     ASSERT_NE(ascii, m_converted.limits.end());
-    EXPECT_EQ(ascii->exampleKeycode, KEY_KP2);
+    EXPECT_EQ(ascii->keycodes, std::vector<uint16_t>{KEY_KP2});
     EXPECT_EQ(ascii->count, 1);
 }
 

@@ -31,15 +31,15 @@ std::optional<std::string> parseOptions(CommandArguments arguments, FromConsoleO
     return std::nullopt;
 }
 
-// The limits as from-xkb prints them: "count × what (e.g. KEY_X)".
+// The limits as from-xkb prints them, but with every key: "count × what (KEY_X KEY_Y)".
 std::vector<std::string> limitLines(const VConvertedConsoleKeymap &converted)
 {
     std::vector<std::string> lines;
     for (const VConvertedConsoleKeymap::Limit &limit : converted.limits) {
         std::string line = std::to_string(limit.count) + " × " + limit.what;
-        if (limit.exampleKeycode != 0)
-            line += " (e.g. " + linuxKeyNameOrCode(limit.exampleKeycode) + ")";
-        lines.push_back(line);
+        for (size_t i = 0; i < limit.keycodes.size(); ++i)
+            line += (i == 0 ? " (" : " ") + linuxKeyNameOrCode(limit.keycodes[i]);
+        lines.push_back(limit.keycodes.empty() ? line : line + ")");
     }
     return lines;
 }
