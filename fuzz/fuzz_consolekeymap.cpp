@@ -26,7 +26,7 @@ void check(bool holds)
         __builtin_trap();
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -42,7 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (int keycode = 0; keycode < VConsoleKeymap::KeyCount && at + 1 < size; ++keycode, at += 2)
             console.symbol(table, keycode) = uint16_t(data[at] | (data[at + 1] << 8));
     }
-    const auto codePoint = [&](size_t from) { return char32_t(data[from] | (data[from + 1] << 8) | (data[from + 2] << 16)); };
+    const auto codePoint = [&](size_t from) {
+        return char32_t(data[from] | (data[from + 1] << 8) | (data[from + 2] << 16));
+    };
     for (; at + 9 <= size; at += 9)
         console.accents.push_back({codePoint(at), codePoint(at + 3), codePoint(at + 6)});
 

@@ -117,7 +117,7 @@ bool readAccents(int fd, VConsoleKeymap &keymap)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 VFd openConsoleForKeymap(const std::string &tty, const std::string &root, std::string *opened, std::string *problem)
 {

@@ -44,8 +44,7 @@ struct VConsoleKeymap {
 // consoles in use, every path under root (empty for /). On failure says why
 // in *problem (a console in another mode included) and gives no descriptor;
 // else the console, with the path it was opened as in *opened.
-VFd openConsoleForKeymap(const std::string &tty, const std::string &root, std::string *opened,
-                         std::string *problem);
+VFd openConsoleForKeymap(const std::string &tty, const std::string &root, std::string *opened, std::string *problem);
 
 // Reads the keymap through a console descriptor; none, with the reason in
 // *problem, when the descriptor is no console or the reading fails.

@@ -26,10 +26,10 @@ struct ConsoleDeadKey {
     uint8_t frameworkOffset;  // from Vt::Key_Dead_Grave
 };
 constexpr std::array<ConsoleDeadKey, NR_DEAD> deadKeys = {{
-    {'`', 0x00},  {'\'', 0x01}, {'^', 0x02},  {'~', 0x03},  {'"', 0x07},  {',', 0x0b},  {'_', 0x04},
-    {'U', 0x05},  {'.', 0x06},  {'*', 0x08},  {'=', 0x09},  {'c', 0x0a},  {'k', 0x0c},  {'i', 0x0d},
-    {'#', 0x0e},  {'o', 0x0f},  {'!', 0x10},  {'?', 0x11},  {'+', 0x12},  {'-', 0x13},  {')', 0x14},
-    {'(', 0x15},  {':', 0x16},  {'n', 0x1d},  {';', 0x1e},  {'$', 0x1f},  {'@', 0x3c},
+    {'`', 0x00}, {'\'', 0x01}, {'^', 0x02}, {'~', 0x03}, {'"', 0x07}, {',', 0x0b}, {'_', 0x04},
+    {'U', 0x05}, {'.', 0x06},  {'*', 0x08}, {'=', 0x09}, {'c', 0x0a}, {'k', 0x0c}, {'i', 0x0d},
+    {'#', 0x0e}, {'o', 0x0f},  {'!', 0x10}, {'?', 0x11}, {'+', 0x12}, {'-', 0x13}, {')', 0x14},
+    {'(', 0x15}, {':', 0x16},  {'n', 0x1d}, {';', 0x1e}, {'$', 0x1f}, {'@', 0x3c},
 }};
 
 // What a console symbol makes a key do in the keymap format.
@@ -55,9 +55,9 @@ struct Typed {
     // Whether the two make the translator post the same (the Letter flag only decides where a record matches).
     bool typesAs(const Typed &other) const
     {
-        return kind == other.kind && (kind != Record || (unicode == other.unicode && key == other.key &&
-                                                         (flags & ~Letter) == (other.flags & ~Letter) &&
-                                                         special == other.special));
+        return kind == other.kind &&
+               (kind != Record || (unicode == other.unicode && key == other.key &&
+                                   (flags & ~Letter) == (other.flags & ~Letter) && special == other.special));
     }
 };
 
@@ -232,9 +232,7 @@ private:
         case 0x08:
         case 0x7f: return Typed::named(Vt::Key_Backspace);
         case 0x0d: return Typed::named(Vt::Key_Return);
-        default:
-            m_limits.note("control characters without a framework key", keycode);
-            return {};
+        default: m_limits.note("control characters without a framework key", keycode); return {};
         }
     }
 
@@ -279,12 +277,8 @@ private:
                           "the lock",
                           keycode);
             return {};
-        case KT_SLOCK:
-            m_limits.note("sticky modifiers", keycode);
-            return {};
-        case KT_ASCII:
-            m_limits.note("character codes typed in digits", keycode);
-            return {};
+        case KT_SLOCK: m_limits.note("sticky modifiers", keycode); return {};
+        case KT_ASCII: m_limits.note("character codes typed in digits", keycode); return {};
         default: break;
         }
         m_limits.note("console symbols without a meaning in the format", keycode);
@@ -394,7 +388,7 @@ private:
 
     static KeymapEntry recordOf(uint16_t keycode, const Typed &typed, uint8_t modifiers, bool letter)
     {
-        return {keycode, typed.unicode, typed.key, modifiers, uint8_t(typed.flags | (letter ? Letter : 0)),
+        return {keycode,      typed.unicode, typed.key, modifiers, uint8_t(typed.flags | (letter ? Letter : 0)),
                 typed.special};
     }
 
@@ -521,14 +515,14 @@ private:
     }
 
     const VConsoleKeymap &m_console;
-    uint8_t m_heldBits = 0;     // the modifier bits some key holds
-    int m_capsBit = -1;         // the lock bit that acts as Caps Lock
-    bool m_capsLetters = false; // a Caps_Lock key: letters take the other Shift level
+    uint8_t m_heldBits = 0;            // the modifier bits some key holds
+    int m_capsBit = -1;                // the lock bit that acts as Caps Lock
+    bool m_capsLetters = false;        // a Caps_Lock key: letters take the other Shift level
     std::vector<uint8_t> m_reachable;  // every combination of the held bits, ascending
     Limits m_limits;
 };
 
-} // namespace
+}  // namespace
 
 VConvertedConsoleKeymap convertConsoleKeymap(const VConsoleKeymap &console)
 {

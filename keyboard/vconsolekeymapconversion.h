@@ -36,7 +36,7 @@ struct VConvertedConsoleKeymap {
         std::vector<uint16_t> keycodes;  // the keys, in order; none for compose records and the translation's own
     };
 
-    std::vector<VKeymap::KeymapEntry> keymap;        // by key code, then modifiers
+    std::vector<VKeymap::KeymapEntry> keymap;         // by key code, then modifiers
     std::vector<VKeymap::ComposeEntry> composeTable;  // the accent table's order
     std::vector<Limit> limits;                        // in the order first met
 };

@@ -104,8 +104,7 @@ private:
                 else
                     value += m_text[m_at];
                 ++m_at;
-            } else if (c == '$' || c == '`' || c == '(' || c == ')' || c == '<' || c == '>' || c == '|' ||
-                       c == '&') {
+            } else if (c == '$' || c == '`' || c == '(' || c == ')' || c == '<' || c == '>' || c == '|' || c == '&') {
                 return fail("more than an assignment");
             } else {
                 value += c;
@@ -163,7 +162,7 @@ private:
     int m_problemLine = 0;
 };
 
-} // namespace
+}  // namespace
 
 std::optional<VShellVariables> parseShellVariables(std::string_view text, std::string *problem)
 {

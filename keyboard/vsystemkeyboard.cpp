@@ -29,8 +29,7 @@ std::string systemRoot()
 
 void skipped(const std::string &path, const std::string &reason)
 {
-    vCDebug(inputCategory()) << "keymap=system: skipped" << VString::fromLocal8Bit(path)
-                             << std::string_view(reason);
+    vCDebug(inputCategory()) << "keymap=system: skipped" << VString::fromLocal8Bit(path) << std::string_view(reason);
 }
 
 // The file's bytes; none, after a debug line, when it cannot be read.
@@ -82,7 +81,7 @@ std::optional<VString> findKeymap(const std::string &name)
 {
     for (const VString &directory : keymapDirectories()) {
         const VString candidate = directory + "/" + VString::fromLocal8Bit(name) + ".vmap";
-        struct stat status{};
+        struct stat status {};
         if (::stat(candidate.toLocal8Bit().c_str(), &status) == 0 && S_ISREG(status.st_mode))
             return candidate;
     }
@@ -118,8 +117,7 @@ std::optional<VKeymapFileContents> readLayoutKeymap(const VSystemLayout &layout)
                  name->c_str(), described(layout).c_str(), fromXkbArguments(layout).c_str(), name->c_str());
         return std::nullopt;
     }
-    vCDebug(inputCategory()) << "keymap=system: the layout" << std::string_view(described(layout)) << "is"
-                             << *file;
+    vCDebug(inputCategory()) << "keymap=system: the layout" << std::string_view(described(layout)) << "is" << *file;
     return readKeymapFile(*file);
 }
 
@@ -142,14 +140,14 @@ std::optional<VKeymapFileContents> readConsoleKeymapTables(const std::string &ro
         contents.composeTable = std::make_unique<VKeymap::ComposeEntry[]>(converted.composeTable.size());
         std::copy(converted.composeTable.begin(), converted.composeTable.end(), contents.composeTable.get());
     }
-    vCDebug(inputCategory()) << "keymap=system: the console's keymap, read from"
-                             << VString::fromLocal8Bit(opened) << ":" << int(contents.keymapCount) << "records,"
-                             << int(contents.composeCount) << "compose records," << int(converted.limits.size())
+    vCDebug(inputCategory()) << "keymap=system: the console's keymap, read from" << VString::fromLocal8Bit(opened)
+                             << ":" << int(contents.keymapCount) << "records," << int(contents.composeCount)
+                             << "compose records," << int(converted.limits.size())
                              << "kinds of what the format cannot express";
     return contents;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<VSystemLayout> configuredSystemLayout(const std::string &root)
 {

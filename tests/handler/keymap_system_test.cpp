@@ -26,7 +26,7 @@ protected:
     RecordingReceiver receiver;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(KeymapSystemTest, LayoutOfTheSystemTypes)
 {

@@ -16,8 +16,8 @@ struct NumLockCase {
     const char *name;
     std::vector<uint16_t> lit;  // the LEDs lit as the keyboard is attached
     const char *parameters;
-    bool numLock;                            // Num Lock after the attach
-    std::optional<bool> ledWritten;          // the one LED record written; none: nothing written
+    bool numLock;                    // Num Lock after the attach
+    std::optional<bool> ledWritten;  // the one LED record written; none: nothing written
 };
 
 void PrintTo(const NumLockCase &c, std::ostream *out)
@@ -37,7 +37,7 @@ const NumLockCase numLockCases[] = {
 
 class NumLockTest : public HandlerTest, public ::testing::WithParamInterface<NumLockCase> {};
 
-} // namespace
+}  // namespace
 
 TEST_P(NumLockTest, OptionDecidesNumLockAndItsLed)
 {

@@ -17,8 +17,8 @@ namespace {
 using namespace VKeymap;
 
 // Table numbers: the console's modifier bits.
-constexpr int Plain = 0, ShiftTable = 1, AltGrTable = 2, ShiftAltGr = 3, ControlTable = 4, AltTable = 8,
-              ShiftAlt = 9, ControlAlt = 12;
+constexpr int Plain = 0, ShiftTable = 1, AltGrTable = 2, ShiftAltGr = 3, ControlTable = 4, AltTable = 8, ShiftAlt = 9,
+              ControlAlt = 12;
 // The lock bit a console keymap made from an XKB layout uses as Caps Lock (CtrlL).
 constexpr int CapsTables = 1 << KG_CTRLL;
 
@@ -61,14 +61,21 @@ public:
             everywhere(table, KEY_SPACE, latin(' '));
         }
         // a A æ Æ, Control_a; with the lock of CtrlL the tables swap the cases.
-        set(KEY_A, {{Plain, letter('a')}, {ShiftTable, letter('A')}, {AltGrTable, unicode(u'æ')},
-                    {ShiftAltGr, unicode(u'Æ')}, {ControlTable, latin(0x01)}, {AltTable, K(KT_META, 'a')},
+        set(KEY_A, {{Plain, letter('a')},
+                    {ShiftTable, letter('A')},
+                    {AltGrTable, unicode(u'æ')},
+                    {ShiftAltGr, unicode(u'Æ')},
+                    {ControlTable, latin(0x01)},
+                    {AltTable, K(KT_META, 'a')},
                     {ControlAlt, K(KT_META, 0x01)}});
         // й Й as Unicode: only the lock's tables make Caps Lock reach them.
         set(KEY_Q, {{Plain, unicode(u'й')}, {ShiftTable, unicode(u'Й')}, {ControlTable, latin(0x11)}});
         // 1 ! with nothing on AltGr.
-        set(KEY_1, {{Plain, latin('1')}, {ShiftTable, latin('!')}, {ControlTable, latin('1')},
-                    {AltTable, K(KT_META, '1')}, {ShiftAlt, K(KT_META, '!')}});
+        set(KEY_1, {{Plain, latin('1')},
+                    {ShiftTable, latin('!')},
+                    {ControlTable, latin('1')},
+                    {AltTable, K(KT_META, '1')},
+                    {ShiftAlt, K(KT_META, '!')}});
         set(KEY_GRAVE, {{Plain, K_DCIRCM}, {ShiftTable, latin('~')}});
         set(KEY_E, {{Plain, letter('e')}, {ShiftTable, letter('E')}, {ControlTable, latin(0x05)}});
         // F1 switches to console 1 with Alt and with Control+Alt.
@@ -85,7 +92,8 @@ public:
                 for (int keycode = 0; keycode < VConsoleKeymap::KeyCount; ++keycode)
                     keymap.symbol(table | CapsTables, keycode) = keymap.symbol(table, keycode);
             }
-            set(KEY_A, {{CapsTables, letter('A')}, {CapsTables | ShiftTable, letter('a')},
+            set(KEY_A, {{CapsTables, letter('A')},
+                        {CapsTables | ShiftTable, letter('a')},
                         {CapsTables | AltGrTable, unicode(u'æ')}});
             set(KEY_Q, {{CapsTables, unicode(u'Й')}, {CapsTables | ShiftTable, unicode(u'й')}});
             set(KEY_E, {{CapsTables, letter('E')}, {CapsTables | ShiftTable, letter('e')}});
@@ -281,5 +289,5 @@ TEST_F(ConsoleConversionTest, NoRecordRepeatsWhatThePlainRecordGives)
     }
 }
 
-} // namespace
-} // namespace translate_test
+}  // namespace
+}  // namespace translate_test

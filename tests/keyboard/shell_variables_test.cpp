@@ -26,8 +26,8 @@ const ShellCase shellCases[] = {
     {"debian_installer",
      "# KEYBOARD CONFIGURATION FILE\n\n# Consult the keyboard(5) manual page.\n\nXKBMODEL=\"pc105\"\n"
      "XKBLAYOUT=\"de\"\nXKBVARIANT=\"\"\nXKBOPTIONS=\"\"\n\nBACKSPACE=\"guess\"\n",
-     VShellVariables{{"XKBMODEL", "pc105"}, {"XKBLAYOUT", "de"}, {"XKBVARIANT", ""}, {"XKBOPTIONS", ""},
-                     {"BACKSPACE", "guess"}}},
+     VShellVariables{
+         {"XKBMODEL", "pc105"}, {"XKBLAYOUT", "de"}, {"XKBVARIANT", ""}, {"XKBOPTIONS", ""}, {"BACKSPACE", "guess"}}},
     {"unquoted_and_single_quoted", "KEYMAP=de-latin1\nXKBLAYOUT='us,ru'\n",
      VShellVariables{{"KEYMAP", "de-latin1"}, {"XKBLAYOUT", "us,ru"}}},
     {"comment_after_value", "XKBLAYOUT=fr # French\nXKBVARIANT=a#b\n",
@@ -59,7 +59,7 @@ const ShellCase shellCases[] = {
 
 class ShellVariablesTest : public ::testing::TestWithParam<ShellCase> {};
 
-} // namespace
+}  // namespace
 
 TEST_P(ShellVariablesTest, AssignsAsTheShellWould)
 {

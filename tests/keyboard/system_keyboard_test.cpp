@@ -31,10 +31,10 @@ constexpr File missing{}, directory{File::Directory}, fifo{File::Fifo};
 
 struct SystemCase {
     const char *name;
-    File vconsole;                     // /etc/vconsole.conf
-    File keyboard;                     // /etc/default/keyboard
+    File vconsole;                       // /etc/vconsole.conf
+    File keyboard;                       // /etc/default/keyboard
     std::optional<const char *> keymap;  // the keymap file taken, by name; none: the built-in US layout
-    std::vector<const char *> said;    // the starts of lines logged, "@" the root, "%" the keymap directory
+    std::vector<const char *> said;      // the starts of lines logged, "@" the root, "%" the keymap directory
     std::vector<const char *> warnings = {};
 };
 
@@ -47,49 +47,94 @@ void PrintTo(const SystemCase &c, std::ostream *out)
 const char *const keymapNames[] = {"de", "de-nodeadkeys", "fr", "us,ru", "us,ru-phonetic"};
 
 const SystemCase systemCases[] = {
-    {"vconsole_names_the_layout", text("XKBLAYOUT=de\n"), missing, "de",
+    {"vconsole_names_the_layout",
+     text("XKBLAYOUT=de\n"),
+     missing,
+     "de",
      {"keymap=system: the layout \"de\" of @/etc/vconsole.conf is \"%/de.vmap\""}},
-    {"vconsole_before_the_keyboard_file", text("XKBLAYOUT=fr\n"), text("XKBLAYOUT=de\n"), "fr",
+    {"vconsole_before_the_keyboard_file",
+     text("XKBLAYOUT=fr\n"),
+     text("XKBLAYOUT=de\n"),
+     "fr",
      {"keymap=system: the layout \"fr\" of @/etc/vconsole.conf"}},
-    {"vconsole_with_a_console_keymap_only", text("KEYMAP=de-latin1\nFONT=eurlatgr\n"), text("XKBLAYOUT=fr\n"), "fr",
+    {"vconsole_with_a_console_keymap_only",
+     text("KEYMAP=de-latin1\nFONT=eurlatgr\n"),
+     text("XKBLAYOUT=fr\n"),
+     "fr",
      {"keymap=system: skipped \"@/etc/vconsole.conf\" (names no layout)", "keymap=system: the layout \"fr\" of "
-                                                                         "@/etc/default/keyboard"}},
-    {"debian_installer_file", missing,
+                                                                          "@/etc/default/keyboard"}},
+    {"debian_installer_file",
+     missing,
      text("# KEYBOARD CONFIGURATION FILE\n\nXKBMODEL=\"pc105\"\nXKBLAYOUT=\"de\"\nXKBVARIANT=\"nodeadkeys\"\n"
           "XKBOPTIONS=\"\"\n\nBACKSPACE=\"guess\"\n"),
-     "de-nodeadkeys", {"keymap=system: the layout \"de\" variant \"nodeadkeys\" of @/etc/default/keyboard is"}},
-    {"options_left_aside", text("XKBLAYOUT='fr'\nXKBOPTIONS='compose:ralt,ctrl:nocaps'\n"), missing, "fr",
+     "de-nodeadkeys",
+     {"keymap=system: the layout \"de\" variant \"nodeadkeys\" of @/etc/default/keyboard is"}},
+    {"options_left_aside",
+     text("XKBLAYOUT='fr'\nXKBOPTIONS='compose:ralt,ctrl:nocaps'\n"),
+     missing,
+     "fr",
      {"keymap=system: the layout \"fr\" options \"compose:ralt,ctrl:nocaps\" of"}},
-    {"list_with_the_shipped_switch", missing,
-     text("XKBLAYOUT=\"us,ru\"\nXKBOPTIONS=\"grp:alt_shift_toggle,grp_led:scroll\"\n"), "us,ru", {}},
-    {"list_with_variants", text("XKBLAYOUT=us,ru\nXKBVARIANT=,phonetic\nXKBOPTIONS=grp:alt_shift_toggle\n"), missing,
-     "us,ru-phonetic", {}},
+    {"list_with_the_shipped_switch",
+     missing,
+     text("XKBLAYOUT=\"us,ru\"\nXKBOPTIONS=\"grp:alt_shift_toggle,grp_led:scroll\"\n"),
+     "us,ru",
+     {}},
+    {"list_with_variants",
+     text("XKBLAYOUT=us,ru\nXKBVARIANT=,phonetic\nXKBOPTIONS=grp:alt_shift_toggle\n"),
+     missing,
+     "us,ru-phonetic",
+     {}},
     {"list_without_a_switch_types_its_first_layout", text("XKBLAYOUT=\"fr, de\"\n"), missing, "fr", {}},
-    {"list_with_another_switch", text("XKBLAYOUT=us,ru\nXKBOPTIONS=grp:caps_toggle\n"), text("XKBLAYOUT=de\n"),
-     std::nullopt, {},
+    {"list_with_another_switch",
+     text("XKBLAYOUT=us,ru\nXKBOPTIONS=grp:caps_toggle\n"),
+     text("XKBLAYOUT=de\n"),
+     std::nullopt,
+     {},
      {"keymap=system: the layouts \"us,ru\" options \"grp:caps_toggle\" of @/etc/vconsole.conf switch otherwise "
       "than the keymaps that come with the plugin (grp:alt_shift_toggle); make a keymap with \"vmaptool from-xkb "
       "--layout us,ru --options grp:caps_toggle -o FILE.vmap\" and give it as keymap=FILE; using the built-in US "
       "layout"}},
-    {"layout_without_a_keymap", text("XKBLAYOUT=de\nXKBVARIANT=neo\n"), text("XKBLAYOUT=fr\n"), std::nullopt, {},
+    {"layout_without_a_keymap",
+     text("XKBLAYOUT=de\nXKBVARIANT=neo\n"),
+     text("XKBLAYOUT=fr\n"),
+     std::nullopt,
+     {},
      {"keymap=system: no keymap de-neo.vmap for the layout \"de\" variant \"neo\" of @/etc/vconsole.conf; make one "
       "with \"vmaptool from-xkb --layout de --variant neo -o de-neo.vmap\" in a keymap directory (vmaptool list "
       "shows them); using the built-in US layout"}},
-    {"broken_file_is_passed_over", text("XKBLAYOUT=\"fr\n"), text("XKBLAYOUT=de\n"), "de",
+    {"broken_file_is_passed_over",
+     text("XKBLAYOUT=\"fr\n"),
+     text("XKBLAYOUT=de\n"),
+     "de",
      {"keymap=system: skipped \"@/etc/vconsole.conf\" (line 1: unterminated quote)"}},
-    {"file_that_runs_something_is_passed_over", text("XKBLAYOUT=$(cat /etc/layout)\n"), text("XKBLAYOUT=de\n"),
-     "de", {"keymap=system: skipped \"@/etc/vconsole.conf\" (line 1: more than an assignment)"}},
-    {"directory_is_passed_over", directory, text("XKBLAYOUT=de\n"), "de",
+    {"file_that_runs_something_is_passed_over",
+     text("XKBLAYOUT=$(cat /etc/layout)\n"),
+     text("XKBLAYOUT=de\n"),
+     "de",
+     {"keymap=system: skipped \"@/etc/vconsole.conf\" (line 1: more than an assignment)"}},
+    {"directory_is_passed_over",
+     directory,
+     text("XKBLAYOUT=de\n"),
+     "de",
      {"keymap=system: skipped \"@/etc/vconsole.conf\" (Is a directory)"}},
-    {"fifo_is_passed_over_without_waiting", fifo, text("XKBLAYOUT=de\n"), "de",
+    {"fifo_is_passed_over_without_waiting",
+     fifo,
+     text("XKBLAYOUT=de\n"),
+     "de",
      {"keymap=system: skipped \"@/etc/vconsole.conf\" (Not a regular file)"}},
-    {"no_file_and_no_console", missing, missing, std::nullopt,
+    {"no_file_and_no_console",
+     missing,
+     missing,
+     std::nullopt,
      {"keymap=system: skipped \"@/etc/vconsole.conf\" (No such file or directory)",
       "keymap=system: skipped \"@/etc/default/keyboard\" (No such file or directory)"},
      {"keymap=system: neither @/etc/vconsole.conf nor @/etc/default/keyboard names a layout, and the console's "
       "keymap cannot be read (@/dev/tty: No such file or directory; @/dev/tty0: No such file or directory); using "
       "the built-in US layout"}},
-    {"empty_layouts_name_none", text("XKBLAYOUT=\"\"\n"), text("XKBLAYOUT=\",\"\n"), std::nullopt,
+    {"empty_layouts_name_none",
+     text("XKBLAYOUT=\"\"\n"),
+     text("XKBLAYOUT=\",\"\n"),
+     std::nullopt,
      {"keymap=system: skipped \"@/etc/vconsole.conf\" (names no layout)",
       "keymap=system: skipped \"@/etc/default/keyboard\" (names no layout)"},
      {"keymap=system: neither @/etc/vconsole.conf nor"}},
@@ -127,7 +172,7 @@ bool anyStartsWith(const std::vector<LogCapture::Line> &lines, const std::string
     return false;
 }
 
-} // namespace
+}  // namespace
 
 TEST_P(SystemKeyboardTest, FirstSourceToNameALayoutDecides)
 {

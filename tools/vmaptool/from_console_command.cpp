@@ -70,11 +70,10 @@ int importConsole(CommandArguments arguments)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
-const Command Commands::fromConsole = {
-    "from-console", "[--tty TTY] -o OUT.vmap",
-    "write the keymap the kernel holds for the consoles (read through TTY,\n"
-    "else the first console in Unicode mode) as OUT.vmap, and say what the\n"
-    "format could not express",
-    std::nullopt, importConsole};
+const Command Commands::fromConsole = {"from-console", "[--tty TTY] -o OUT.vmap",
+                                       "write the keymap the kernel holds for the consoles (read through TTY,\n"
+                                       "else the first console in Unicode mode) as OUT.vmap, and say what the\n"
+                                       "format could not express",
+                                       std::nullopt, importConsole};

@@ -36,21 +36,26 @@
 
 namespace {
 
-using Chord = std::vector<int>;    // keys pressed in order, released in reverse
+using Chord = std::vector<int>;          // keys pressed in order, released in reverse
 using ChordStroke = std::vector<Chord>;  // chords, then a space (session.h has a Stroke of its own)
 
 // The typing keys of the main block, by the names from-console gives them.
+// clang-format off
 #define VESK_KEY(name) {#name, name}
+// clang-format on
 const std::map<std::string, int> mainBlock = {
-    VESK_KEY(KEY_1), VESK_KEY(KEY_2), VESK_KEY(KEY_3), VESK_KEY(KEY_4), VESK_KEY(KEY_5), VESK_KEY(KEY_6),
-    VESK_KEY(KEY_7), VESK_KEY(KEY_8), VESK_KEY(KEY_9), VESK_KEY(KEY_0), VESK_KEY(KEY_MINUS), VESK_KEY(KEY_EQUAL),
-    VESK_KEY(KEY_Q), VESK_KEY(KEY_W), VESK_KEY(KEY_E), VESK_KEY(KEY_R), VESK_KEY(KEY_T), VESK_KEY(KEY_Y),
-    VESK_KEY(KEY_U), VESK_KEY(KEY_I), VESK_KEY(KEY_O), VESK_KEY(KEY_P), VESK_KEY(KEY_LEFTBRACE),
-    VESK_KEY(KEY_RIGHTBRACE), VESK_KEY(KEY_A), VESK_KEY(KEY_S), VESK_KEY(KEY_D), VESK_KEY(KEY_F),
-    VESK_KEY(KEY_G), VESK_KEY(KEY_H), VESK_KEY(KEY_J), VESK_KEY(KEY_K), VESK_KEY(KEY_L),
-    VESK_KEY(KEY_SEMICOLON), VESK_KEY(KEY_APOSTROPHE), VESK_KEY(KEY_GRAVE), VESK_KEY(KEY_BACKSLASH),
-    VESK_KEY(KEY_Z), VESK_KEY(KEY_X), VESK_KEY(KEY_C), VESK_KEY(KEY_V), VESK_KEY(KEY_B), VESK_KEY(KEY_N),
-    VESK_KEY(KEY_M), VESK_KEY(KEY_COMMA), VESK_KEY(KEY_DOT), VESK_KEY(KEY_SLASH), VESK_KEY(KEY_102ND),
+    VESK_KEY(KEY_1),         VESK_KEY(KEY_2),         VESK_KEY(KEY_3),          VESK_KEY(KEY_4),
+    VESK_KEY(KEY_5),         VESK_KEY(KEY_6),         VESK_KEY(KEY_7),          VESK_KEY(KEY_8),
+    VESK_KEY(KEY_9),         VESK_KEY(KEY_0),         VESK_KEY(KEY_MINUS),      VESK_KEY(KEY_EQUAL),
+    VESK_KEY(KEY_Q),         VESK_KEY(KEY_W),         VESK_KEY(KEY_E),          VESK_KEY(KEY_R),
+    VESK_KEY(KEY_T),         VESK_KEY(KEY_Y),         VESK_KEY(KEY_U),          VESK_KEY(KEY_I),
+    VESK_KEY(KEY_O),         VESK_KEY(KEY_P),         VESK_KEY(KEY_LEFTBRACE),  VESK_KEY(KEY_RIGHTBRACE),
+    VESK_KEY(KEY_A),         VESK_KEY(KEY_S),         VESK_KEY(KEY_D),          VESK_KEY(KEY_F),
+    VESK_KEY(KEY_G),         VESK_KEY(KEY_H),         VESK_KEY(KEY_J),          VESK_KEY(KEY_K),
+    VESK_KEY(KEY_L),         VESK_KEY(KEY_SEMICOLON), VESK_KEY(KEY_APOSTROPHE), VESK_KEY(KEY_GRAVE),
+    VESK_KEY(KEY_BACKSLASH), VESK_KEY(KEY_Z),         VESK_KEY(KEY_X),          VESK_KEY(KEY_C),
+    VESK_KEY(KEY_V),         VESK_KEY(KEY_B),         VESK_KEY(KEY_N),          VESK_KEY(KEY_M),
+    VESK_KEY(KEY_COMMA),     VESK_KEY(KEY_DOT),       VESK_KEY(KEY_SLASH),      VESK_KEY(KEY_102ND),
     VESK_KEY(KEY_SPACE),
 };
 #undef VESK_KEY
@@ -58,11 +63,12 @@ const std::map<std::string, int> mainBlock = {
 struct Layout {
     const char *name;
     std::vector<ChordStroke> composing;  // dead keys with a character they compose with
-    bool alsoSystem = false;        // typed with keymap=system too
+    bool alsoSystem = false;             // typed with keymap=system too
 };
 
 const Layout layouts[] = {
-    {"de", {{{KEY_GRAVE}, {KEY_E}}, {{KEY_EQUAL}, {KEY_A}}, {{KEY_LEFTSHIFT, KEY_EQUAL}, {KEY_LEFTSHIFT, KEY_E}}},
+    {"de",
+     {{{KEY_GRAVE}, {KEY_E}}, {{KEY_EQUAL}, {KEY_A}}, {{KEY_LEFTSHIFT, KEY_EQUAL}, {KEY_LEFTSHIFT, KEY_E}}},
      true},
     {"fr", {{{KEY_LEFTBRACE}, {KEY_E}}, {{KEY_LEFTSHIFT, KEY_LEFTBRACE}, {KEY_I}}}},
     {"ru", {}},
@@ -100,8 +106,8 @@ std::vector<ChordStroke> strokesFor(const Layout &layout, const std::string &sum
     for (const auto &[name, key] : mainBlock) {
         if (unexpressed.count(key))
             continue;
-        for (const Chord &modifiers : {Chord{}, Chord{KEY_LEFTSHIFT}, Chord{KEY_RIGHTALT},
-                                       Chord{KEY_LEFTSHIFT, KEY_RIGHTALT}}) {
+        for (const Chord &modifiers :
+             {Chord{}, Chord{KEY_LEFTSHIFT}, Chord{KEY_RIGHTALT}, Chord{KEY_LEFTSHIFT, KEY_RIGHTALT}}) {
             Chord chord = modifiers;
             chord.push_back(key);
             strokes.push_back({chord});
@@ -241,7 +247,7 @@ std::string firstDifference(const std::string &console, const std::string &plugi
            plugin.substr(from, 40) + "\"";
 }
 
-} // namespace
+}  // namespace
 
 void runConsoleKeymapsCase(CaseContext &context)
 {
@@ -281,13 +287,13 @@ void runConsoleKeymapsCase(CaseContext &context)
 
         std::printf("guest: %s: %zu strokes, %zu bytes on the console\n", name.c_str(), strokes.size(), typed.size());
         const std::string imported = typedThroughPlugin(context, *keyboard, file, strokes);
-        report.expect(imported == typed, name + ": from-console's keymap types as the console, " +
-                                             firstDifference(typed, imported));
+        report.expect(imported == typed,
+                      name + ": from-console's keymap types as the console, " + firstDifference(typed, imported));
         if (layout.alsoSystem) {
             // No configuration file in the guest: the plugin imports the console's keymap itself.
             const std::string system = typedThroughPlugin(context, *keyboard, "system", strokes);
-            report.expect(system == typed, name + ": keymap=system types as the console, " +
-                                               firstDifference(typed, system));
+            report.expect(system == typed,
+                          name + ": keymap=system types as the console, " + firstDifference(typed, system));
         }
     }
 }
