@@ -5,6 +5,14 @@
 //                     read by the keymap reader, the tables installed and their
 //                     index built; the previous tables freed. (A real device
 //                     adds one LED query.)
+// install/vesk_system_file  keymap=system where /etc/vconsole.conf names de
+//                     (under a root of the benchmark's own): the file read and
+//                     parsed, the name found as de.vmap, read and installed.
+// install/vesk_system_console  keymap=system with no file naming a layout: the
+//                     console's keymap read through this machine's console
+//                     (one ioctl per key of every table a key reaches) and
+//                     converted, then installed. Skipped without a console in
+//                     Unicode mode.
 // install/xkbcommon   xkb_keymap_new_from_names() for de (rules evdev, model
 //                     pc105) and xkb_state_new(), from a context made once.
 // install/xkbcommon_compose  the same and the en_US.UTF-8 compose table with
@@ -22,13 +30,20 @@
 #include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <string>
 
 #include "allocation_counter.h"
 #include "typing.h"
 #include "vkeymapfile.h"
 #include "vkeymapname.h"
 #include "vkeytranslator.h"
+#include "vsystemkeyboard.h"
 
 namespace {
 
@@ -38,11 +53,12 @@ const VString KeymapName = VString("de");
 // read and installed. Not inlined: callgrind counts it by name.
 // installed holds the tables the translator points at, as the handler does.
 __attribute__((noinline)) bool installKeymapVesk(VKeyTranslator &translator,
-                                                 std::optional<VKeymapFileContents> &installed)
+                                                 std::optional<VKeymapFileContents> &installed,
+                                                 const VString &value = KeymapName)
 {
     translator.useBuiltinTables();
     installed.reset();
-    installed = readKeymapFile(keymapFileFor(KeymapName));
+    installed = readKeymap(value);
     if (!installed)
         return false;
     const VKeymapFileContents &tables = *installed;
@@ -100,6 +116,47 @@ void benchInstallVesk(benchmark::State &state)
     state.counters["allocs_per_install"] = double(allocated) / double(state.iterations());
 }
 
+// A root for keymap=system of the benchmark's own: with /etc/vconsole.conf
+// naming de, or with no configuration file and this machine's /dev.
+class SystemRoot {
+public:
+    explicit SystemRoot(bool namingDe)
+        : m_path(std::filesystem::temp_directory_path() / ("bench-keymap-" + std::to_string(::getpid())))
+    {
+        std::filesystem::create_directories(m_path / "etc");
+        if (namingDe)
+            std::ofstream(m_path / "etc/vconsole.conf") << "KEYMAP=de-latin1\nXKBLAYOUT=de\n";
+        else
+            std::filesystem::create_directory_symlink("/dev", m_path / "dev");
+        ::setenv(SystemRootVariable, m_path.c_str(), 1);
+    }
+    ~SystemRoot()
+    {
+        ::unsetenv(SystemRootVariable);
+        std::filesystem::remove_all(m_path);
+    }
+    SystemRoot(const SystemRoot &) = delete;
+    SystemRoot &operator=(const SystemRoot &) = delete;
+
+private:
+    std::filesystem::path m_path;
+};
+
+void benchInstallVeskSystem(benchmark::State &state, bool fromFile)
+{
+    const SystemRoot root(fromFile);
+    VKeyTranslator translator;
+    std::optional<VKeymapFileContents> installed;
+    if (!installKeymapVesk(translator, installed, VString(SystemKeymapName))) {
+        state.SkipWithError(fromFile ? "no de.vmap in the keymap directory: build the keymaps (vesk_keymaps)"
+                                     : "no console in Unicode mode to read");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(installKeymapVesk(translator, installed, VString(SystemKeymapName)));
+    reportPerInstall(state);
+}
+
 void benchInstallXkb(benchmark::State &state, bool withCompose)
 {
     xkb_context *context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
@@ -132,6 +189,8 @@ void benchTranslateXkbDe(benchmark::State &state)
 } // namespace
 
 BENCHMARK(benchInstallVesk)->Name("install/vesk");
+BENCHMARK_CAPTURE(benchInstallVeskSystem, file, true)->Name("install/vesk_system_file");
+BENCHMARK_CAPTURE(benchInstallVeskSystem, console, false)->Name("install/vesk_system_console");
 BENCHMARK_CAPTURE(benchInstallXkb, plain, false)->Name("install/xkbcommon");
 BENCHMARK_CAPTURE(benchInstallXkb, compose, true)->Name("install/xkbcommon_compose");
 BENCHMARK(benchTranslateVeskDe)->Name("translate/vesk_de");

@@ -61,11 +61,13 @@ constexpr LedSwitch ledSwitchFor(VKeyTranslator::KeyAction action)
 } // namespace
 
 VEvdevKeyboardHandler::VEvdevKeyboardHandler(const VString &devicePath, int &fd, bool disableZap,
-                                             bool enableCompose, const VString &keymapFile)
+                                             bool enableCompose, const VString &keymapFile,
+                                             std::optional<bool> numLock)
     : VObject(nullptr),
       VKeyTranslator({.noZap = disableZap, .composeEnabled = enableCompose}),
       m_devicePath(devicePath),
-      m_fd(fd)
+      m_fd(fd),
+      m_numLock(numLock)
 {
     fd = -1;
 
@@ -81,6 +83,8 @@ VEvdevKeyboardHandler::VEvdevKeyboardHandler(const VString &devicePath, int &fd,
 
 VEvdevKeyboardHandler::~VEvdevKeyboardHandler()
 {
+    // Going away leaves Num Lock as the user left it.
+    m_numLock.reset();
     restoreBuiltinKeymap();
     // The notifier must not watch a closed (and perhaps reused) descriptor.
     delete m_notifier;
@@ -120,13 +124,18 @@ void VEvdevKeyboardHandler::restoreBuiltinKeymap()
         switchLed(LED_CAPSL, false);
         switchLed(LED_SCROLLL, false);
     }
+    // numlock= decides instead of the LED, and the LED shows it.
+    if (m_numLock) {
+        locks[Lock::Num] = *m_numLock;
+        switchLed(LED_NUML, *m_numLock);
+    }
 }
 
 bool VEvdevKeyboardHandler::loadKeymapFile(const VString &path)
 {
     vCDebug(inputCategory()) << "Loading keymap" << path;
 
-    std::optional<VKeymapFileContents> contents = readKeymapFile(keymapFileFor(path));
+    std::optional<VKeymapFileContents> contents = readKeymap(path);
     if (!contents)
         return false;
 

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "vfd.h"
 #include "vkeymap.h"
@@ -29,9 +30,10 @@ class VSocketNotifier;
 class VEvdevKeyboardHandler : public VObject, public VKeyTranslator {
     V_OBJECT(VEvdevKeyboardHandler, VObject)
 public:
-    // Takes over the descriptor in fd and sets fd to -1.
+    // Takes over the descriptor in fd and sets fd to -1. numLock, when
+    // given, sets Num Lock at every installation instead of the LED.
     VEvdevKeyboardHandler(const VString &devicePath, int &fd, bool disableZap, bool enableCompose,
-                          const VString &keymapFile);
+                          const VString &keymapFile, std::optional<bool> numLock = std::nullopt);
     ~VEvdevKeyboardHandler() override;
 
     // Opens the device with the options of specification; null when it cannot be opened.
@@ -86,6 +88,7 @@ private:
     VString m_devicePath;
     VFd m_fd;
     VSocketNotifier *m_notifier = nullptr;
+    std::optional<bool> m_numLock;  // the numlock= option
     std::unique_ptr<VKeymap::KeymapEntry[]> m_loadedKeymap;
     std::unique_ptr<VKeymap::ComposeEntry[]> m_loadedCompose;
     // The read buffer, and the bytes of an unfinished record kept in it between

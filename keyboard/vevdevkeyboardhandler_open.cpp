@@ -76,8 +76,8 @@ std::unique_ptr<VEvdevKeyboardHandler> VEvdevKeyboardHandler::openKeyboard(const
     }
 
     int fd = device.release();
-    auto handler = std::make_unique<VEvdevKeyboardHandler>(devicePath, fd, options.disableZap,
-                                                           options.enableCompose, options.keymapFile);
+    auto handler = std::make_unique<VEvdevKeyboardHandler>(devicePath, fd, options.disableZap, options.enableCompose,
+                                                           options.keymapFile, options.numLock);
     // The handler has taken the descriptor over and set fd to -1.
     vCloseOnce(fd);
     return handler;

@@ -6,6 +6,7 @@
 // (device paths, the manager's own, empty or unknown ones) is passed over.
 
 #include <cstdint>
+#include <optional>
 
 #include "vstring.h"
 
@@ -16,6 +17,7 @@ struct VKeyboardOptions {
     int32_t repeatDelay = 400;
     int32_t repeatRate = 80;
     int32_t grab = 0;
+    std::optional<bool> numLock;  // none: as the LED shows it
 
     bool operator==(const VKeyboardOptions &) const = default;
 };

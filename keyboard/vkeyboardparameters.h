@@ -22,12 +22,13 @@
 namespace VKeyboardParameters {
 
 // Which element a row is; the reader of an element switches over it.
-enum class Id { Keymap, DisableZap, EnableCompose, RepeatDelay, RepeatRate, Grab, Hotplug };
+enum class Id { Keymap, DisableZap, EnableCompose, RepeatDelay, RepeatRate, Grab, Hotplug, NumLock };
 
 enum class Value {
     None,     // a flag: the element is the name, whole
     Text,     // the element begins with the name, and the rest is the value
     Integer,  // the same, the rest read as a decimal integer (anything else reads as 0)
+    Choice,   // the same, the rest one of the words after the '=' of shown, '|' between them (others pass over)
 };
 
 enum class Reader {
@@ -50,7 +51,8 @@ struct Element {
 inline constexpr Element Elements[] = {
     {Id::Keymap, "keymap=", Value::Text, Reader::Handler, "keymap=FILE",
      "translate keys with the keymap file FILE instead of the built-in US layout; keymap=NAME (no '/', no such "
-     "file) loads NAME.vmap from the keymap directory (vmaptool list shows them)"},
+     "file) loads NAME.vmap from the keymap directory (vmaptool list shows them); keymap=system takes the layout "
+     "of /etc/vconsole.conf or /etc/default/keyboard, else the console's keymap"},
     {Id::DisableZap, "disable-zap", Value::None, Reader::Handler, "disable-zap",
      "do not quit on Ctrl+Alt+Backspace"},
     {Id::EnableCompose, "enable-compose", Value::None, Reader::Handler, "enable-compose",
@@ -64,6 +66,9 @@ inline constexpr Element Elements[] = {
      "no keys"},
     {Id::Hotplug, "hotplug", Value::None, Reader::Manager, "hotplug",
      "with no device path, go on watching for keyboards: one plugged in is attached, one unplugged detached"},
+    {Id::NumLock, "numlock=", Value::Choice, Reader::Handler, "numlock=on|off",
+     "set Num Lock and its LED on (or off) on every keyboard as it is attached; without it, or with another value, "
+     "Num Lock follows the keyboard's LED"},
 };
 
 // Every element that begins with this (case-sensitively, untrimmed) is a device path.
@@ -98,6 +103,20 @@ constexpr const Element *elementOf(std::basic_string_view<Char> element)
 inline const Element *elementOf(const VString &element)
 {
     return elementOf(std::u16string_view(element.utf16()));
+}
+
+// Whether value is one of the words a Choice row offers.
+constexpr bool isChoiceOf(const Element &row, std::string_view value)
+{
+    std::string_view words = row.shown.substr(row.name.size());
+    for (;;) {
+        const size_t bar = words.find('|');
+        if (words.substr(0, bar) == value)
+            return true;
+        if (bar == std::string_view::npos)
+            return false;
+        words.remove_prefix(bar + 1);
+    }
 }
 
 // The row of id.

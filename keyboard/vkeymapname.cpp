@@ -5,6 +5,7 @@
 #include "vinputlogging.h"
 #include "vkeymapdirectories.h"
 #include "vlogging.h"
+#include "vsystemkeyboard.h"
 
 namespace {
 
@@ -33,4 +34,11 @@ VString keymapFileFor(const VString &value)
         }
     }
     return value;
+}
+
+std::optional<VKeymapFileContents> readKeymap(const VString &value)
+{
+    if (isKeymapName(value) && value == SystemKeymapName)
+        return readSystemKeymap();
+    return readKeymapFile(keymapFileFor(value));
 }

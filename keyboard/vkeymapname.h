@@ -6,10 +6,20 @@
 // the current directory. A name is looked up as NAME.vmap in each keymap
 // directory in turn (see vkeymapdirectories.h). So every value that opens as a
 // file opens that same file; a name only replaces what would fail to open.
+// The name "system" stands for the keyboard the system is set up with
+// (vsystemkeyboard.h), before any system.vmap.
 
+#include <optional>
+
+#include "vkeymapfile.h"
 #include "vstring.h"
 
 // The file to read for keymap=value: the first NAME.vmap found when value is
 // a name, else value itself (so that a failure names what the user gave).
 // Says which file a name resolved to in a debug line of "vesk.nyx.input".
 VString keymapFileFor(const VString &value);
+
+// The tables for keymap=value: the system's keyboard for the name "system",
+// else those of the file keymapFileFor() gives; none, after a warning, when
+// there are none.
+std::optional<VKeymapFileContents> readKeymap(const VString &value);

@@ -23,6 +23,7 @@ struct OptionCase {
     bool noZap = false;
     bool compose = false;
     bool loadedKeymap = false;
+    bool numLock = false;  // with every LED dark at the start
 };
 
 // gtest prints a case by its name (its bytes would include padding).
@@ -58,6 +59,9 @@ const OptionCase optionCases[] = {
     {"empty_and_unknown_elements", ":::/dev/input/event7:unknown:", 0, {{400, 80}}},
     {"empty_keymap_last", "keymap=@:keymap=", 0, {{400, 80}}},
     {"keymap_last", "keymap=:keymap=@", 0, {{400, 80}}, false, true, true},
+    {"numlock_on", "numlock=on", 0, {{400, 80}}, false, false, false, true},
+    {"numlock_off_after_on", "numlock=on:numlock=off", 0, {{400, 80}}},
+    {"numlock_other_value", "numlock=1", 0, {{400, 80}}},
 };
 
 class OpenOptionsTest : public HandlerTest, public ::testing::WithParamInterface<OptionCase> {};
@@ -82,6 +86,7 @@ TEST_P(OpenOptionsTest, OptionsReachTheDeviceAndTheHandler)
     EXPECT_EQ(handler->keyState.noZap, c.noZap);
     EXPECT_EQ(handler->keyState.composeEnabled, c.compose);
     EXPECT_EQ(handler->keymapSize(), c.loadedKeymap ? int32_t(smallKeymap().size()) : 612);
+    EXPECT_EQ(handler->keyState.locks[VKeyState::Lock::Num], c.numLock);
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, OpenOptionsTest, ::testing::ValuesIn(optionCases),

@@ -6,7 +6,9 @@
 # the driver, keyview and every plugin module under <plugin-dir>, each ELF file
 # with its libraries and the dynamic loader, and the keymap files the cases name. Programs and libraries keep their
 # absolute host paths, so run paths and the plugin directory fixed at build
-# time resolve in the guest as they do here.
+# time resolve in the guest as they do here. With VESK_GUEST_VMAPTOOL and
+# VESK_GUEST_CONSOLE_KEYMAPS set, vmaptool and the console keymaps of that
+# folder come along, for the console-keymaps case.
 set -euo pipefail
 
 if [ $# -lt 6 ]; then
@@ -86,6 +88,15 @@ VESK_DRIVER=$driver
 VESK_KEYVIEW=$keyview
 VESK_PLUGIN_PATH=$plugin_dir
 CONF
+if [ -n "${VESK_GUEST_VMAPTOOL:-}" ] && [ -n "${VESK_GUEST_CONSOLE_KEYMAPS:-}" ]; then
+    vmaptool=$(readlink -f "$VESK_GUEST_VMAPTOOL")
+    console_keymaps=$(readlink -f "$VESK_GUEST_CONSOLE_KEYMAPS")
+    copy_elf "$vmaptool"
+    for keymap in "$console_keymaps"/*.bkmap; do
+        copy_file "$keymap"
+    done
+    printf 'VESK_VMAPTOOL=%s\nVESK_CONSOLE_KEYMAPS=%s\n' "$vmaptool" "$console_keymaps" >>"$stage/etc/vesk-kernel.conf"
+fi
 
 (cd "$stage" && find . -mindepth 1 | "$busybox" cpio -o -H newc 2>/dev/null) >"$output.tmp"
 mv "$output.tmp" "$output"

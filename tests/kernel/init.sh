@@ -13,6 +13,8 @@ mount -t sysfs sysfs /sys
 
 . /etc/vesk-kernel.conf
 export VESK_PLUGIN_PATH
+# For the console-keymaps case, when the archive has them.
+export VESK_VMAPTOOL VESK_CONSOLE_KEYMAPS
 
 status=1
 if insmod /lib/modules/evdev.ko && insmod /lib/modules/uinput.ko; then

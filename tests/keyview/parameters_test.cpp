@@ -40,6 +40,7 @@ std::string exampleOf(const Element &row)
     case Value::None: return std::string(row.name);
     case Value::Text: return std::string(row.name) + "/k.vmap";
     case Value::Integer: return std::string(row.name) + "7";
+    case Value::Choice: return std::string(row.shown.substr(0, row.shown.find('|')));
     }
     return {};
 }
@@ -93,6 +94,8 @@ const ReadCase ReadCases[] = {
     {"enable-compose", "handler"},
     {"repeat-rate=-5", "handler"},
     {"hotplug", "manager"},
+    {"keymap=system", "handler"},
+    {"numlock=on", "handler"},
     {"/dev/input/event0", "device path"},
     {"/dev/", "device path"},
     {"/dev/hotplug", "device path"},
@@ -104,6 +107,7 @@ const ReadCase ReadCases[] = {
     {" hotplug", "nobody"},
     {"disable-zap=1", "nobody"},
     {"grab", "nobody"},
+    {"numlock", "nobody"},
     {"/DEV/input/event0", "nobody"},
     {" /dev/input/event0", "nobody"},
 };
@@ -162,7 +166,7 @@ TEST(KeyviewParameters, TheTableIsOneThatLookupCanServe)
 
 const std::string OptionsAre =
     "; options are keymap=FILE, disable-zap, enable-compose, repeat-delay=MS, repeat-rate=MS, grab=N, "
-    "hotplug, and device paths (/dev/...)";
+    "hotplug, numlock=on|off, and device paths (/dev/...)";
 
 struct Case {
     std::string element;
@@ -182,6 +186,8 @@ const Case PassedOver[] = {
      "'/DEV/input/event0' is not opened as a device: the plugin takes only paths that begin with /dev/"},
     {"dev/input/event0",
      "'dev/input/event0' is not opened as a device: the plugin takes only paths that begin with /dev/"},
+    {"numlock=yes", "option 'numlock=yes': 'yes' is none of on|off, so the plugin passes it over"},
+    {"numlock=", "option 'numlock=': '' is none of on|off, so the plugin passes it over"},
 };
 
 TEST(KeyviewParameters, ElementsThePluginPassesOverAreWarnedAbout)

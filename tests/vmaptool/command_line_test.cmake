@@ -13,7 +13,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/expect_vmaptool.cmake)
 expect(0 stdout "Usage: vmaptool COMMAND" --help)
 expect(0 stdout "\nExit status:\n  0  the command ended normally\n  1  nothing was done: [^\n]*\n  2  usage: " --help)
 expect(2 stderr "Usage: vmaptool COMMAND")
-expect(2 stderr "^vmaptool: unknown command 'frobnicate'; the commands are dump, builtin, compile, list, compare, check and from-xkb\n" frobnicate)
+expect(2 stderr "^vmaptool: unknown command 'frobnicate'; the commands are dump, builtin, compile, list, compare, check, from-xkb and from-console\n" frobnicate)
 expect(2 stderr "^vmaptool: unknown command '--frob'" --frob x)
 expect(2 stderr "^vmaptool: dump takes one argument: FILE\nSee vmaptool --help.\n$" dump)
 expect(2 stderr "^vmaptool: dump takes one argument: FILE\n" dump a b)
@@ -25,6 +25,17 @@ expect(2 stderr "^vmaptool: compare: unknown option '--frob'\n" compare ${WORK}/
 expect(2 stderr "^vmaptool: compare: --model needs a value\n" compare ${WORK}/builtin.vmap --layout us --model)
 expect(2 stderr "^vmaptool: compare: --layout needs a value\n" compare ${WORK}/builtin.vmap --layout)
 expect(2 stderr "^vmaptool: check takes one argument: FILE\n" check)
+expect(2 stderr "^vmaptool: from-console needs -o OUT.vmap\n" from-console --tty /dev/tty0)
+expect(2 stderr "^vmaptool: from-console: unknown option '--layout'\n" from-console --layout de -o ${WORK}/c.vmap)
+expect(2 stderr "^vmaptool: from-console: --tty needs a value\n" from-console -o ${WORK}/c.vmap --tty)
+# A console named that is none, or is missing: nothing is written.
+expect(1 stderr "^vmaptool: no console keymap to read: /dev/null is no console\n$"
+       from-console --tty /dev/null -o ${WORK}/c.vmap)
+expect(1 stderr "^vmaptool: no console keymap to read: [^\n]*/no-tty: No such file or directory\n$"
+       from-console --tty ${WORK}/no-tty -o ${WORK}/c.vmap)
+if(EXISTS ${WORK}/c.vmap)
+  message(FATAL_ERROR "from-console wrote ${WORK}/c.vmap without a console")
+endif()
 
 # Nothing done: files that cannot be read, parsed or written.
 expect(1 stderr "Could not open keymap file '[^']*/missing.vmap'" dump ${WORK}/missing.vmap)

@@ -27,6 +27,9 @@ std::string checkElement(std::string_view element)
         // The plugin's own reading of a number, so that both agree on what parses.
         if (row->value == Value::Integer)
             (void)VString::fromLocal8Bit(value).toInt(&whole);
+        if (row->value == Value::Choice && !VKeyboardParameters::isChoiceOf(*row, value))
+            return "option " + quoted + ": '" + std::string(value) + "' is none of " +
+                   std::string(row->shown.substr(row->name.size())) + ", so the plugin passes it over";
         if (row->value != Value::Integer || whole)
             return {};
         return "option " + quoted + ": '" + std::string(value) + "' is not a whole number, so the plugin reads 0";

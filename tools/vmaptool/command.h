@@ -34,6 +34,7 @@ extern const Command list;
 extern const Command compare;
 extern const Command check;
 extern const Command fromXkb;
+extern const Command fromConsole;
 } // namespace Commands
 
 // Says what is wrong with the command line on stderr and gives exit status 2.

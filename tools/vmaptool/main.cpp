@@ -14,7 +14,7 @@ namespace {
 // In the order the usage text lists them.
 const Command *const commands[] = {
     &Commands::dump,    &Commands::builtin, &Commands::compile, &Commands::list,
-    &Commands::compare, &Commands::check,   &Commands::fromXkb,
+    &Commands::compare, &Commands::check,   &Commands::fromXkb, &Commands::fromConsole,
 };
 
 constexpr const char *Version = "vmaptool " VESK_VERSION "\n";

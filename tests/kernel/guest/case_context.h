@@ -27,3 +27,4 @@ void runHotplugCase(CaseContext &context);
 void runHotplugCyclesCase(CaseContext &context);
 void runHotplugOverflowCase(CaseContext &context);
 void runNoHotplugCase(CaseContext &context);
+void runConsoleKeymapsCase(CaseContext &context);

@@ -1,0 +1,299 @@
+// The console's keymap as the oracle of vmaptool from-console and
+// keymap=system: for each layout a console keymap (made on the host from the
+// XKB layout, loaded here with busybox's loadkmap) types on a virtual console
+// in Unicode mode, and the same keys typed through the plugin with the keymap
+// that from-console imports (and, for one layout, with keymap=system, which
+// imports it in the plugin) must give the same text, outside what from-console
+// lists as beyond the format.
+//
+// Every stroke is followed by a space, so that a dead key composes with it
+// (the accent alone, on the console as in the plugin) and never with the next
+// stroke.
+
+#include <fcntl.h>
+#include <linux/input.h>
+#include <linux/kd.h>
+#include <linux/vt.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "case_context.h"
+#include "case_report.h"
+#include "device_description.h"
+#include "session.h"
+#include "uinput_device.h"
+#include "vfd.h"
+
+namespace {
+
+using Chord = std::vector<int>;          // keys pressed in order, released in reverse
+using ChordStroke = std::vector<Chord>;  // chords, then a space (session.h has a Stroke of its own)
+
+// The typing keys of the main block, by the names from-console gives them.
+// clang-format off
+#define VESK_KEY(name) {#name, name}
+// clang-format on
+const std::map<std::string, int> mainBlock = {
+    VESK_KEY(KEY_1),         VESK_KEY(KEY_2),         VESK_KEY(KEY_3),          VESK_KEY(KEY_4),
+    VESK_KEY(KEY_5),         VESK_KEY(KEY_6),         VESK_KEY(KEY_7),          VESK_KEY(KEY_8),
+    VESK_KEY(KEY_9),         VESK_KEY(KEY_0),         VESK_KEY(KEY_MINUS),      VESK_KEY(KEY_EQUAL),
+    VESK_KEY(KEY_Q),         VESK_KEY(KEY_W),         VESK_KEY(KEY_E),          VESK_KEY(KEY_R),
+    VESK_KEY(KEY_T),         VESK_KEY(KEY_Y),         VESK_KEY(KEY_U),          VESK_KEY(KEY_I),
+    VESK_KEY(KEY_O),         VESK_KEY(KEY_P),         VESK_KEY(KEY_LEFTBRACE),  VESK_KEY(KEY_RIGHTBRACE),
+    VESK_KEY(KEY_A),         VESK_KEY(KEY_S),         VESK_KEY(KEY_D),          VESK_KEY(KEY_F),
+    VESK_KEY(KEY_G),         VESK_KEY(KEY_H),         VESK_KEY(KEY_J),          VESK_KEY(KEY_K),
+    VESK_KEY(KEY_L),         VESK_KEY(KEY_SEMICOLON), VESK_KEY(KEY_APOSTROPHE), VESK_KEY(KEY_GRAVE),
+    VESK_KEY(KEY_BACKSLASH), VESK_KEY(KEY_Z),         VESK_KEY(KEY_X),          VESK_KEY(KEY_C),
+    VESK_KEY(KEY_V),         VESK_KEY(KEY_B),         VESK_KEY(KEY_N),          VESK_KEY(KEY_M),
+    VESK_KEY(KEY_COMMA),     VESK_KEY(KEY_DOT),       VESK_KEY(KEY_SLASH),      VESK_KEY(KEY_102ND),
+    VESK_KEY(KEY_SPACE),
+};
+#undef VESK_KEY
+
+struct Layout {
+    const char *name;
+    std::vector<ChordStroke> composing;  // dead keys with a character they compose with
+    bool alsoSystem = false;             // typed with keymap=system too
+};
+
+const Layout layouts[] = {
+    {"de",
+     {{{KEY_GRAVE}, {KEY_E}}, {{KEY_EQUAL}, {KEY_A}}, {{KEY_LEFTSHIFT, KEY_EQUAL}, {KEY_LEFTSHIFT, KEY_E}}},
+     true},
+    {"fr", {{{KEY_LEFTBRACE}, {KEY_E}}, {{KEY_LEFTSHIFT, KEY_LEFTBRACE}, {KEY_I}}}},
+    {"ru", {}},
+    {"us", {}},
+};
+
+// The keys of the from-console limit that begins with what: "N × what (KEY_A KEY_B)".
+std::set<int> limitKeys(const std::string &summary, const std::string &what)
+{
+    std::set<int> keys;
+    const size_t at = summary.find(what + " (");
+    if (at == std::string::npos)
+        return keys;
+    const size_t start = at + what.size() + 2;
+    const std::string list = summary.substr(start, summary.find(')', start) - start);
+    size_t from = 0;
+    while (from < list.size()) {
+        const size_t space = list.find(' ', from);
+        const auto found = mainBlock.find(list.substr(from, space - from));
+        if (found != mainBlock.end())
+            keys.insert(found->second);
+        from = space == std::string::npos ? list.size() : space + 1;
+    }
+    return keys;
+}
+
+// Every key of the main block on its four levels, then with Caps Lock on the
+// plain and Shift levels, then the layout's compositions; without the keys
+// whose levels or Caps Lock from-console lists.
+std::vector<ChordStroke> strokesFor(const Layout &layout, const std::string &summary)
+{
+    const std::set<int> unexpressed = limitKeys(summary, "levels that no order of records types");
+    const std::set<int> capsOther = limitKeys(summary, "Caps Lock doing other than swapping a pair of Shift levels");
+    std::vector<ChordStroke> strokes;
+    for (const auto &[name, key] : mainBlock) {
+        if (unexpressed.count(key))
+            continue;
+        for (const Chord &modifiers :
+             {Chord{}, Chord{KEY_LEFTSHIFT}, Chord{KEY_RIGHTALT}, Chord{KEY_LEFTSHIFT, KEY_RIGHTALT}}) {
+            Chord chord = modifiers;
+            chord.push_back(key);
+            strokes.push_back({chord});
+        }
+    }
+    strokes.push_back({{KEY_CAPSLOCK}});
+    for (const auto &[name, key] : mainBlock) {
+        if (unexpressed.count(key) || capsOther.count(key))
+            continue;
+        strokes.push_back({{key}});
+        strokes.push_back({{KEY_LEFTSHIFT, key}});
+    }
+    strokes.push_back({{KEY_CAPSLOCK}});
+    strokes.insert(strokes.end(), layout.composing.begin(), layout.composing.end());
+    return strokes;
+}
+
+void play(UinputDevice &keyboard, const ChordStroke &stroke)
+{
+    for (const Chord &chord : stroke) {
+        for (const int key : chord)
+            keyboard.key(key, 1);
+        for (auto key = chord.rbegin(); key != chord.rend(); ++key)
+            keyboard.key(*key, 0);
+    }
+    keyboard.tap(KEY_SPACE);
+}
+
+// The second virtual console in Unicode mode, in front and raw, so that what
+// is typed arrives in its input queue byte for byte.
+class UnicodeConsole {
+public:
+    explicit UnicodeConsole(CaseReport &report) : m_fd(vOpenRetrying("/dev/tty2", O_RDWR | O_NOCTTY | O_CLOEXEC))
+    {
+        termios raw{};
+        m_ready = report.expect(m_fd.isValid(), "/dev/tty2 opens") &&
+                  report.expect(::ioctl(m_fd.get(), KDSKBMODE, K_UNICODE) == 0, "tty2 goes into Unicode mode") &&
+                  report.expect(::ioctl(m_fd.get(), VT_ACTIVATE, 2) == 0 && ::ioctl(m_fd.get(), VT_WAITACTIVE, 2) == 0,
+                                "tty2 comes to the front") &&
+                  report.expect(::tcgetattr(m_fd.get(), &raw) == 0, "tty2 has terminal settings");
+        if (!m_ready)
+            return;
+        ::cfmakeraw(&raw);
+        raw.c_cc[VMIN] = 0;
+        raw.c_cc[VTIME] = 0;
+        m_ready = report.expect(::tcsetattr(m_fd.get(), TCSANOW, &raw) == 0, "tty2 turns raw");
+    }
+    ~UnicodeConsole()
+    {
+        if (m_fd.isValid()) {
+            (void)::ioctl(m_fd.get(), KDSKBMODE, K_OFF);
+            (void)::ioctl(m_fd.get(), VT_ACTIVATE, 1);
+        }
+    }
+    UnicodeConsole(const UnicodeConsole &) = delete;
+    UnicodeConsole &operator=(const UnicodeConsole &) = delete;
+
+    bool ready() const { return m_ready; }
+    void discardInput() { (void)::tcflush(m_fd.get(), TCIFLUSH); }
+
+    // What arrives until nothing more comes for quietMs.
+    std::string readUntilQuiet(int quietMs)
+    {
+        std::string text;
+        pollfd watched{m_fd.get(), POLLIN, 0};
+        while (::poll(&watched, 1, quietMs) > 0) {
+            char buffer[512];
+            const ssize_t n = ::read(m_fd.get(), buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            text.append(buffer, size_t(n));
+        }
+        return text;
+    }
+
+private:
+    VFd m_fd;
+    bool m_ready = false;
+};
+
+std::string commandOutput(const std::string &command)
+{
+    std::string output;
+    if (FILE *pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            output.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return output;
+}
+
+// The text the plugin posts for the strokes (key presses' text), typed one
+// stroke at a time: each ends with the release of its space.
+std::string typedThroughPlugin(CaseContext &context, UinputDevice &keyboard, const std::string &keymap,
+                               const std::vector<ChordStroke> &strokes)
+{
+    auto keyview = startKeyview(context, pluginArguments({keyboard.node(), "grab=1", "keymap=" + keymap}), 1);
+    if (!keyview)
+        return {};
+    constexpr int64_t SpaceScanCode = KEY_SPACE + 8;
+    const auto spaceReleases = [&](const std::vector<JsonLine> &lines) {
+        size_t count = 0;
+        for (const JsonLine &line : lines)
+            count += line.isEvent("key") && line.number("type") == 7 && line.number("nativeScanCode") == SpaceScanCode;
+        return count;
+    };
+    size_t expected = 0;
+    for (const ChordStroke &stroke : strokes) {
+        play(keyboard, stroke);
+        for (const Chord &chord : stroke)
+            expected += size_t(std::count(chord.begin(), chord.end(), KEY_SPACE));
+        ++expected;
+        if (!context.report.expect(keyview->waitFor([&](const auto &lines) { return spaceReleases(lines) >= expected; },
+                                                    AnswerTimeout),
+                                   "keymap=" + keymap + ": keyview posts every stroke"))
+            return {};
+    }
+    std::string text;
+    for (const JsonLine &line : keyview->lines()) {
+        const std::string quoted = line.value("text");
+        if (line.isEvent("key") && line.number("type") == 6 && quoted.size() >= 2)
+            text += quoted.substr(1, quoted.size() - 2);
+    }
+    terminateCleanly(context.report, *keyview);
+    return text;
+}
+
+// Where the two texts part, as "after N bytes: console "…", plugin "…"".
+std::string firstDifference(const std::string &console, const std::string &plugin)
+{
+    size_t at = 0;
+    while (at < console.size() && at < plugin.size() && console[at] == plugin[at])
+        ++at;
+    const size_t from = at > 12 ? at - 12 : 0;
+    return "after " + std::to_string(at) + " bytes: console \"" + console.substr(from, 40) + "\", plugin \"" +
+           plugin.substr(from, 40) + "\"";
+}
+
+}  // namespace
+
+void runConsoleKeymapsCase(CaseContext &context)
+{
+    CaseReport &report = context.report;
+    const char *vmaptool = std::getenv("VESK_VMAPTOOL");
+    const char *keymaps = std::getenv("VESK_CONSOLE_KEYMAPS");
+    if (!report.expect(vmaptool && keymaps, "the guest has vmaptool and the console keymaps"))
+        return;
+    DeviceDescription description = DeviceDescription::keyboard("vesk console keymap keyboard");
+    description.keys.push_back(KEY_102ND);
+    UnicodeConsole console(report);
+    if (!console.ready())
+        return;
+    auto keyboard = createDevice(context, description);
+
+    for (const Layout &layout : layouts) {
+        const std::string name = layout.name;
+        const std::string loaded =
+            commandOutput("/bin/busybox loadkmap < " + std::string(keymaps) + "/" + name + ".bkmap 2>&1; echo $?");
+        if (!report.expect(loaded == "0\n", name + ": loadkmap loads the console keymap: " + loaded))
+            continue;
+        const std::string file = "/tmp/console-" + name + ".vmap";
+        const std::string summary =
+            commandOutput(std::string(vmaptool) + " from-console --tty /dev/tty2 -o " + file + " 2>&1");
+        std::printf("guest: %s: %s", name.c_str(), summary.c_str());
+        if (!report.expect(summary.rfind(file + ": from /dev/tty2: ", 0) == 0, name + ": from-console imports it"))
+            continue;
+
+        const std::vector<ChordStroke> strokes = strokesFor(layout, summary);
+        console.discardInput();
+        for (const ChordStroke &stroke : strokes)
+            play(*keyboard, stroke);
+        // Alt (Meta) sends ESC before its character; the plugin posts the character with Alt.
+        std::string typed = console.readUntilQuiet(500);
+        std::erase(typed, '\x1b');
+        report.expect(!typed.empty(), name + ": the console types");
+
+        std::printf("guest: %s: %zu strokes, %zu bytes on the console\n", name.c_str(), strokes.size(), typed.size());
+        const std::string imported = typedThroughPlugin(context, *keyboard, file, strokes);
+        report.expect(imported == typed,
+                      name + ": from-console's keymap types as the console, " + firstDifference(typed, imported));
+        if (layout.alsoSystem) {
+            // No configuration file in the guest: the plugin imports the console's keymap itself.
+            const std::string system = typedThroughPlugin(context, *keyboard, "system", strokes);
+            report.expect(system == typed,
+                          name + ": keymap=system types as the console, " + firstDifference(typed, system));
+        }
+    }
+}
