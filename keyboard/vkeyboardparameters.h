@@ -22,7 +22,7 @@
 namespace VKeyboardParameters {
 
 // Which element a row is; the reader of an element switches over it.
-enum class Id { Keymap, DisableZap, EnableCompose, RepeatDelay, RepeatRate, Grab, Hotplug };
+enum class Id { Keymap, DisableZap, EnableCompose, RepeatDelay, RepeatRate, Grab, Hotplug, Vt, VtPath };
 
 enum class Value {
     None,     // a flag: the element is the name, whole
@@ -64,6 +64,11 @@ inline constexpr Element Elements[] = {
      "no keys"},
     {Id::Hotplug, "hotplug", Value::None, Reader::Manager, "hotplug",
      "with no device path, go on watching for keyboards: one plugged in is attached, one unplugged detached"},
+    {Id::Vt, "vt", Value::None, Reader::Manager, "vt",
+     "live on the VT that is the controlling terminal: its keyboard off (no key reaches the tty), Ctrl+Alt+Fn "
+     "switching, nothing posted while another VT is on screen; all given back at the end"},
+    {Id::VtPath, "vt=", Value::Text, Reader::Manager, "vt=/dev/ttyN",
+     "the same on the VT /dev/ttyN"},
 };
 
 // Every element that begins with this (case-sensitively, untrimmed) is a device path.

@@ -23,7 +23,7 @@ namespace {
 const std::string CountLine = R"({"event":"deviceCount","type":2,"count":1})";
 const std::string OptionsAre =
     "; options are keymap=FILE, disable-zap, enable-compose, repeat-delay=MS, repeat-rate=MS, grab=N, "
-    "hotplug, and device paths (/dev/...)";
+    "hotplug, vt, vt=/dev/ttyN, and device paths (/dev/...)";
 const std::vector<std::string> GroupHint = {
     "keyview: event devices (/dev/input/event*) usually belong to root and the 'input' group;",
     "keyview: run as root, or join the group (e.g. 'sudo usermod -aG input $USER', then log in anew)",
