@@ -212,6 +212,9 @@ TEST_F(KeyviewExplains, ExitStatusSaysHowItEnded)
         {{"--no-such-option"}, 2},
         {{"--exit-after", "0"}, 2},
         {{"-plugin"}, 2},
+        {{"--restore-vt", "/dev/null"}, 1},
+        {{"--restore-vt"}, 2},
+        {{"--restore-vt="}, 2},
     };
     for (const ExitCase &c : cases) {
         KeyviewProcess keyview(c.arguments);

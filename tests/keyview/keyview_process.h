@@ -20,6 +20,7 @@ public:
     KeyviewProcess &operator=(const KeyviewProcess &) = delete;
 
     bool started() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; }
 
     // The next line of standard output; nothing at its end (or when the child
     // stays silent far longer than any run here needs).

@@ -23,6 +23,7 @@ struct EmulatedVt::State {
     int active = 1;
     int pending = 0;  // where a switch away goes once VT_RELDISP lets it
     bool refuse = false;
+    pid_t signalled = ::getpid();
     std::vector<int> activations;
     std::vector<int> releaseAnswers;
     std::vector<unsigned long> requests;
@@ -163,14 +164,16 @@ gboolean handleIoctl(UMockdevIoctlBase *, UMockdevIoctlClient *client, gpointer 
     EmulatedVt::State &state = stateOf(data);
     int error = 0, signal = 0;
     long result;
+    pid_t signalled;
     {
         std::lock_guard lock(state.mutex);
         result = state.answer(umockdev_ioctl_client_get_request(client), umockdev_ioctl_client_get_arg(client),
                               error, signal);
+        signalled = state.signalled;
     }
     umockdev_ioctl_client_complete(client, result, error);
     if (signal)
-        ::kill(::getpid(), signal);
+        ::kill(signalled, signal);
     return TRUE;
 }
 
@@ -219,12 +222,20 @@ EmulatedVt::~EmulatedVt()
 void EmulatedVt::switchTo(int number)
 {
     int signal;
+    pid_t signalled;
     {
         std::lock_guard lock(m_state->mutex);
         signal = m_state->beginSwitch(number);
+        signalled = m_state->signalled;
     }
     if (signal)
-        ::kill(::getpid(), signal);
+        ::kill(signalled, signal);
+}
+
+void EmulatedVt::sendSignalsTo(pid_t pid)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->signalled = pid;
 }
 
 void EmulatedVt::refuseSettings()

@@ -15,10 +15,13 @@
 // kernel refuses them to a process whose controlling terminal the VT is not.
 //
 // The handlers run on umockdev's thread, as for EmulatedDevice; what they
-// keep is guarded by a mutex. Signals go to the whole process (kill), so the
-// kernel may run their handlers on either thread.
+// keep is guarded by a mutex. Signals go to the whole test process (kill), so
+// the kernel may run their handlers on either thread, or to the child process
+// that holds the VT (sendSignalsTo).
 
 #include <linux/kd.h>
+
+#include <sys/types.h>
 
 #include <memory>
 #include <string>
@@ -50,6 +53,8 @@ public:
     void switchTo(int number);
     // From now on the setting ioctls are refused with EPERM.
     void refuseSettings();
+    // The release and acquire signals go to pid (a child that took the VT) instead of this process.
+    void sendSignalsTo(pid_t pid);
 
     int keyboardMode() const;
     int vtMode() const;  // VT_AUTO or VT_PROCESS

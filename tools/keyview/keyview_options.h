@@ -12,6 +12,7 @@ struct KeyviewOptions {
     bool json = false;
     bool debug = false;
     bool listDevices = false;  // list the event device nodes instead of watching
+    std::optional<std::string> restoreVt;  // give this VT back instead of watching
     std::optional<int> exitAfterMs;  // end after this much silence
     bool help = false;
     bool version = false;
