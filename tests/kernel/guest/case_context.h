@@ -27,3 +27,6 @@ void runHotplugCase(CaseContext &context);
 void runHotplugCyclesCase(CaseContext &context);
 void runHotplugOverflowCase(CaseContext &context);
 void runNoHotplugCase(CaseContext &context);
+void runVtTypingCase(CaseContext &context);
+void runVtSwitchCase(CaseContext &context);
+void runVtRestoreCase(CaseContext &context);

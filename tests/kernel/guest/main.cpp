@@ -33,6 +33,8 @@ constexpr std::array cases{
     CaseEntry{"zap", runZapCase},               CaseEntry{"terminate", runTerminateCase},
     CaseEntry{"hotplug", runHotplugCase},       CaseEntry{"hotplug-cycles", runHotplugCyclesCase},
     CaseEntry{"hotplug-overflow", runHotplugOverflowCase}, CaseEntry{"no-hotplug", runNoHotplugCase},
+    CaseEntry{"vt-typing", runVtTypingCase},    CaseEntry{"vt-switch", runVtSwitchCase},
+    CaseEntry{"vt-restore", runVtRestoreCase},
 };
 
 const CaseEntry *findCase(std::string_view name)
