@@ -48,3 +48,6 @@ private:
 
 // The lines of a text, without their newlines.
 std::vector<std::string> linesOf(const std::string &text);
+
+// The next line of keyview that begins with one of the prefixes, passing over the others.
+std::optional<std::string> nextLineOf(KeyviewProcess &keyview, const std::vector<std::string> &prefixes);

@@ -21,16 +21,6 @@
 
 namespace {
 
-// The next line that begins with one of the prefixes, passing over the others.
-std::optional<std::string> nextLineOf(KeyviewProcess &keyview, const std::vector<std::string> &prefixes)
-{
-    while (std::optional<std::string> line = keyview.readLine())
-        for (const std::string &prefix : prefixes)
-            if (line->starts_with(prefix))
-                return line;
-    return std::nullopt;
-}
-
 class KeyviewVt : public ::testing::Test {
 protected:
     KeyviewVt() : keyboard(testbed.addDevice("input/event0")) { searchBuiltPlugins(); }

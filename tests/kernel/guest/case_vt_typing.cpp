@@ -19,14 +19,6 @@ namespace {
 
 constexpr std::string_view NotTaken = "evdevkeyboard: not taking a VT:";
 
-size_t occurrences(const std::string &text, std::string_view what)
-{
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
-        ++count;
-    return count;
-}
-
 struct TypingRow {
     std::vector<std::string> options;
     bool reachesTty;      // what is typed also lands in VT 1's input queue
