@@ -67,8 +67,7 @@ inline constexpr Element Elements[] = {
     {Id::Vt, "vt", Value::None, Reader::Manager, "vt",
      "live on the VT that is the controlling terminal: its keyboard off (no key reaches the tty), Ctrl+Alt+Fn "
      "switching, nothing posted while another VT is on screen; all given back at the end"},
-    {Id::VtPath, "vt=", Value::Text, Reader::Manager, "vt=/dev/ttyN",
-     "the same on the VT /dev/ttyN"},
+    {Id::VtPath, "vt=", Value::Text, Reader::Manager, "vt=/dev/ttyN", "the same on the VT /dev/ttyN"},
 };
 
 // Every element that begins with this (case-sensitively, untrimmed) is a device path.

@@ -86,7 +86,7 @@ TEST_F(AwayTest, KeysHeldAtTheReturnStayUnpostedUntilPressedAgain)
     EXPECT_FALSE(handler->isAway());
     keyboard.key(KEY_LEFTALT, 2);
     keyboard.key(KEY_LEFTALT, 0);
-    keyboard.key(KEY_A, 1);   // typed with Ctrl still held, whose press was never posted
+    keyboard.key(KEY_A, 1);  // typed with Ctrl still held, whose press was never posted
     keyboard.key(KEY_LEFTCTRL, 0);
     keyboard.key(KEY_LEFTCTRL, 1);
     EXPECT_EQ(posted(), (std::vector<Posted>{{Press, 'A'}, {Press, Vt::Key_Control}}));

@@ -74,8 +74,8 @@ TEST_F(KeyviewVtSwitches, EachSwitchIsToldInTheOrderOfTheEventsAroundIt)
         RecordingReceiver::flush();
         return !receiver.keyEvents().empty();
     }));
-    EXPECT_EQ(shownSoFar(), (std::vector<std::string>{"press 65", "release 65", "vt 1 released", "vt 1 acquired",
-                                                      "press 66"}));
+    EXPECT_EQ(shownSoFar(),
+              (std::vector<std::string>{"press 65", "release 65", "vt 1 released", "vt 1 acquired", "press 66"}));
     EXPECT_FALSE(log.contains("Released VT")) << "the console's lines stay unshown";
 }
 

@@ -64,8 +64,8 @@ TEST_F(KeyviewVt, JsonShowsTheSwitchesAndNothingTypedMeanwhile)
     EXPECT_EQ(keyview.wait(), 0) << keyview.standardError();
     EXPECT_EQ(vt.keyboardMode(), K_UNICODE);
     EXPECT_EQ(vt.vtMode(), VT_AUTO);
-    EXPECT_EQ(keyview.standardError().find("VT 1"), std::string::npos)
-        << "the console's lines stay unshown:\n" << keyview.standardError();
+    EXPECT_EQ(keyview.standardError().find("VT 1"), std::string::npos) << "the console's lines stay unshown:\n"
+                                                                       << keyview.standardError();
 }
 
 TEST_F(KeyviewVt, PeopleSeeALineForEachSwitch)

@@ -65,7 +65,8 @@ protected:
 
 TEST_F(ManagerVt, EveryKeyboardLetsGoWhileAnotherVtIsOnScreen)
 {
-    const auto manager = std::make_unique<VEvdevKeyboardManager>(VString("/dev/input/event0:/dev/input/event1:vt=/dev/tty1"));
+    const auto manager =
+        std::make_unique<VEvdevKeyboardManager>(VString("/dev/input/event0:/dev/input/event1:vt=/dev/tty1"));
     ASSERT_NE(manager->console(), nullptr);
     EXPECT_EQ(vt.keyboardMode(), K_OFF);
     keyboard0.key(KEY_LEFTSHIFT, 1);

@@ -167,8 +167,8 @@ gboolean handleIoctl(UMockdevIoctlBase *, UMockdevIoctlClient *client, gpointer 
     pid_t signalled;
     {
         std::lock_guard lock(state.mutex);
-        result = state.answer(umockdev_ioctl_client_get_request(client), umockdev_ioctl_client_get_arg(client),
-                              error, signal);
+        result = state.answer(umockdev_ioctl_client_get_request(client), umockdev_ioctl_client_get_arg(client), error,
+                              signal);
         signalled = state.signalled;
     }
     umockdev_ioctl_client_complete(client, result, error);
@@ -191,9 +191,9 @@ EmulatedVt::EmulatedVt(EmulatedTestbed &testbed, std::string_view name, const Em
     m_state->active = description.active;
     m_state->keyboardMode = description.keyboardMode;
     const std::string node(name);
-    const std::string text = "P: /devices/virtual/tty/" + node + "\nN: " + node + "\nE: SUBSYSTEM=tty\nE: DEVNAME=" +
-                             m_path + "\nA: dev=" + std::to_string(description.major) + ":" +
-                             std::to_string(description.minor) + "\n";
+    const std::string text =
+        "P: /devices/virtual/tty/" + node + "\nN: " + node + "\nE: SUBSYSTEM=tty\nE: DEVNAME=" + m_path +
+        "\nA: dev=" + std::to_string(description.major) + ":" + std::to_string(description.minor) + "\n";
     GError *error = nullptr;
     umockdev_testbed_add_from_string(testbedOf(testbed), text.c_str(), &error);
     if (error) {

@@ -31,10 +31,10 @@
 class EmulatedTestbed;
 
 struct EmulatedVtDescription {
-    int number = 1;                 // the VT the node is: /dev/tty1
-    unsigned major = 4, minor = 1;  // TIOCGDEV; 4:number for a VT
-    int active = 1;                 // the VT on screen at first
-    int keyboardMode = K_UNICODE;   // as a VT of a UTF-8 console starts
+    int number = 1;                   // the VT the node is: /dev/tty1
+    unsigned major = 4, minor = 1;    // TIOCGDEV; 4:number for a VT
+    int active = 1;                   // the VT on screen at first
+    int keyboardMode = K_UNICODE;     // as a VT of a UTF-8 console starts
     std::vector<int> inUse{1, 2, 3};  // VT_GETSTATE's mask (tty0 is always in it)
 };
 

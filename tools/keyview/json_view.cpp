@@ -38,6 +38,6 @@ void JsonView::quitRequested()
 
 void JsonView::vtChanged(bool active, int number)
 {
-    writeLine(std::string("{\"event\":\"vt\",\"active\":") + (active ? "true" : "false") + ",\"vt\":" +
-              std::to_string(number) + "}");
+    writeLine(std::string("{\"event\":\"vt\",\"active\":") + (active ? "true" : "false") +
+              ",\"vt\":" + std::to_string(number) + "}");
 }

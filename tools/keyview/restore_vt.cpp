@@ -43,8 +43,8 @@ int restoreVt(const std::string &path)
     if (!vt.isValid())
         return fail(path, "cannot open it", errno);
     unsigned int device = 0;
-    if (::ioctl(vt.get(), TIOCGDEV, &device) < 0 || major(device) != TTY_MAJOR || minor(device) < 1
-        || minor(device) > MAX_NR_CONSOLES) {
+    if (::ioctl(vt.get(), TIOCGDEV, &device) < 0 || major(device) != TTY_MAJOR || minor(device) < 1 ||
+        minor(device) > MAX_NR_CONSOLES) {
         std::cerr << "keyview: " << path << " is not a VT\n";
         return 1;
     }

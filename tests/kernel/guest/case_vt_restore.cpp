@@ -27,10 +27,10 @@ enum class Way { Zap, Signal };
 struct RestoreRow {
     const char *what;
     Way way;
-    int signal;           // the signal sent (Way::Signal)
-    bool killedBy;        // keyview ends by the signal itself, not by exiting
-    int keyboardMode;     // VT 1's mode before keyview starts
-    bool controlling;     // VT 1 is keyview's controlling terminal, taken with a bare "vt"
+    int signal;        // the signal sent (Way::Signal)
+    bool killedBy;     // keyview ends by the signal itself, not by exiting
+    int keyboardMode;  // VT 1's mode before keyview starts
+    bool controlling;  // VT 1 is keyview's controlling terminal, taken with a bare "vt"
 };
 
 const RestoreRow rows[] = {
@@ -93,11 +93,11 @@ void runVtRestoreCase(CaseContext &context)
         if (!setKeyboardMode(report, FirstVt, row.keyboardMode))
             continue;
         const std::vector<std::string> parameters{keyboard.node(), row.controlling ? "vt" : "vt=/dev/tty1"};
-        auto keyview = KeyviewProcess::start(context.keyview, pluginArguments(parameters), report,
-                                             row.controlling ? FirstVt : "");
-        if (!keyview || !report.expect(keyview->waitForDeviceCount(1, AnswerTimeout),
-                                       std::string(row.what) + ": keyview reports its keyboard; stderr: " +
-                                           keyview->errorOutput()))
+        auto keyview =
+            KeyviewProcess::start(context.keyview, pluginArguments(parameters), report, row.controlling ? FirstVt : "");
+        if (!keyview ||
+            !report.expect(keyview->waitForDeviceCount(1, AnswerTimeout),
+                           std::string(row.what) + ": keyview reports its keyboard; stderr: " + keyview->errorOutput()))
             continue;
         expectTaken(report, FirstVt, row.what);
 

@@ -78,8 +78,8 @@ void runVtSwitchCase(CaseContext &context)
 
     // Ctrl+Alt+F2 on VT 1: the plugin switches, and lets go of Ctrl and Alt first.
     press(*keyboard, {KEY_LEFTCTRL, KEY_LEFTALT, KEY_F2}, 1);
-    report.expect(tty1.waitActive(2, AnswerTimeout), "Ctrl+Alt+F2 brings VT 2 on screen, VT " +
-                                                         std::to_string(tty1.activeVt()) + " is");
+    report.expect(tty1.waitActive(2, AnswerTimeout),
+                  "Ctrl+Alt+F2 brings VT 2 on screen, VT " + std::to_string(tty1.activeVt()) + " is");
     const std::vector<JsonLine> switchedAway = {
         modifiers(FrameworkModifier::Control),
         key(KeyPress, KEY_LEFTCTRL, FrameworkKey::Control, FrameworkModifier::None, ""),

@@ -31,8 +31,8 @@ bool expectTaken(CaseReport &report, const std::string &path, std::string_view w
 {
     const VirtualTerminal vt(path, report);
     const std::optional<int> mode = vt.keyboardMode();
-    const bool off = report.expect(mode == K_OFF, std::string(when) + ": " + path + "'s keyboard is off (K_OFF), it is " +
-                                                       keyboardModeName(mode));
+    const bool off = report.expect(mode == K_OFF, std::string(when) + ": " + path +
+                                                      "'s keyboard is off (K_OFF), it is " + keyboardModeName(mode));
     const bool controlled = report.expect(vt.switchingMode() == VT_PROCESS,
                                           std::string(when) + ": " + path + " switches under process control");
     return off && controlled;
