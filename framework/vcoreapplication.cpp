@@ -1,10 +1,11 @@
 #include "vcoreapplication.h"
 
+#include <csignal>
 #include <memory>
 
 #include "veventdispatcher.h"
 #include "vframeworkqueue.h"
-#include "vterminationsignalwatch_p.h"
+#include "vunixsignalwatch.h"
 
 namespace {
 
@@ -15,12 +16,17 @@ int g_terminationSignal = 0;
 // SIGINT and SIGTERM are watched from the moment the application exists, so a
 // signal that arrives while plugins are still being set up, before exec(),
 // is not lost to the default action: exec() then ends at once.
-std::unique_ptr<VTerminationSignalWatch> g_applicationWatch;
+std::unique_ptr<VUnixSignalWatch> g_applicationWatch;
 
 void onTerminationSignalSeen(int signo)
 {
     g_terminationSignal = signo;
     g_quit = true;
+}
+
+std::unique_ptr<VUnixSignalWatch> watchTerminationSignals()
+{
+    return std::make_unique<VUnixSignalWatch>(std::vector<int>{SIGINT, SIGTERM}, onTerminationSignalSeen);
 }
 
 } // namespace
@@ -29,7 +35,7 @@ VCoreApplication::VCoreApplication(int & /*argc*/, char ** /*argv*/)
 {
     g_instance = this;
     if (!g_applicationWatch)
-        g_applicationWatch = std::make_unique<VTerminationSignalWatch>(onTerminationSignalSeen);
+        g_applicationWatch = watchTerminationSignals();
 }
 
 VCoreApplication::~VCoreApplication()
@@ -58,9 +64,9 @@ int VCoreApplication::exec()
         static int depth = 0;
         ++depth;
         {
-            std::unique_ptr<VTerminationSignalWatch> watch;
+            std::unique_ptr<VUnixSignalWatch> watch;
             if (depth == 1 && !g_applicationWatch)
-                watch = std::make_unique<VTerminationSignalWatch>(onTerminationSignalSeen);
+                watch = watchTerminationSignals();
             while (!g_quit)
                 dispatcher->processEvents(-1);
         }

@@ -11,7 +11,7 @@
 // reuses the list's storage, and a captureless call does not allocate.
 //
 // The system has no threads, so nothing here is locked; a signal reaches the
-// loop as a byte on a descriptor (see VTerminationSignalWatch).
+// loop as a byte on a descriptor (see VUnixSignalWatch).
 
 #include <cstdint>
 #include <functional>

@@ -37,13 +37,6 @@ static_assert(offsetof(input_event, code) == offsetof(input_event, type) + 2
               && offsetof(input_event, value) == offsetof(input_event, type) + 4
               && sizeof(input_event) == offsetof(input_event, type) + sizeof(RecordFields));
 
-// Whether an action may be a lock change (the range of Caps, Num and Scroll
-// Lock on and off): one test, as nearly every key is none of them.
-constexpr bool isLockChange(VKeyTranslator::KeyAction action)
-{
-    return uint32_t(action) - VKeyTranslator::CapsOff <= VKeyTranslator::ScrollOn - VKeyTranslator::CapsOff;
-}
-
 // The LED that a lock change switches; led -1 for actions that are not lock changes.
 constexpr LedSwitch ledSwitchFor(VKeyTranslator::KeyAction action)
 {
@@ -56,6 +49,12 @@ constexpr LedSwitch ledSwitchFor(VKeyTranslator::KeyAction action)
     case VKeyTranslator::ScrollOn: return {LED_SCROLLL, true};
     default: return {-1, false};
     }
+}
+
+constexpr bool isConsoleSwitch(VKeyTranslator::KeyAction action)
+{
+    return action == VKeyTranslator::ConsolePrevious || action == VKeyTranslator::ConsoleNext
+        || (action & 0xff000000u) == VKeyTranslator::ConsoleSwitch;
 }
 
 } // namespace
@@ -222,7 +221,8 @@ VEvdevKeyboardHandler::ReadOutcome VEvdevKeyboardHandler::readOnce()
     }
 
     const size_t whole = m_heldBytes - m_heldBytes % RecordSize;
-    processRecords(m_readBuffer.data(), whole / RecordSize);
+    if (!m_away) [[likely]]
+        processRecords(m_readBuffer.data(), whole / RecordSize);
     std::memmove(m_readBuffer.data(), m_readBuffer.data() + whole, m_heldBytes - whole);
     m_heldBytes -= whole;
     return outcome;
@@ -259,9 +259,17 @@ void VEvdevKeyboardHandler::handleKeyRecord(uint16_t code, int32_t value)
         m_keysDown.insert(code);
     else
         m_keysDown.erase(code);
+    // One test, as nearly every key asks for nothing.
     const KeyAction action = translateKey(code, value != 0, value == 2);
-    if (isLockChange(action)) [[unlikely]] {
-        if (const LedSwitch change = ledSwitchFor(action); change.led >= 0)
-            switchLed(change.led, change.on);
-    }
+    if (action != NoAction) [[unlikely]]
+        actOn(action);
+}
+
+// Out of line and cold, as switchLed(): few keys ask for anything.
+[[gnu::noinline, gnu::cold]] void VEvdevKeyboardHandler::actOn(KeyAction action)
+{
+    if (const LedSwitch change = ledSwitchFor(action); change.led >= 0)
+        switchLed(change.led, change.on);
+    else if (isConsoleSwitch(action))
+        consoleSwitchRequested.emit(action);
 }

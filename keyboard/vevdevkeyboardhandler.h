@@ -11,6 +11,9 @@
 // key stays down in the framework when the device goes or when the kernel
 // drops events for a reader that fell behind (EV_SYN/SYN_DROPPED): then the
 // handler asks the device for its real key state and posts what changed.
+//
+// While its VT is on another VT's screen (leaveConsole() to returnToConsole())
+// it reads on, so that the kernel's queue does not overflow, and posts nothing.
 
 #include <array>
 #include <cstddef>
@@ -23,6 +26,7 @@
 #include "vkeyset.h"
 #include "vkeytranslator.h"
 #include "vobject.h"
+#include "vsignal.h"
 #include "vstring.h"
 
 class VSocketNotifier;
@@ -62,6 +66,20 @@ public:
     // The keys seen pressed and not released.
     const VKeySet &keysDown() const { return m_keysDown; }
 
+    // The VT the keyboard types into is switched away from: every key held
+    // is released (as when the device goes), a pending dead key or compose
+    // key is dropped, the grab (grab=) let go so the other VT's console
+    // gets the keys, and from then on records are read and posted not.
+    void leaveConsole();
+    // The VT is back: keys held now (say the Ctrl and Alt of the switch
+    // back) stay unposted, with their repeats and release, until pressed
+    // again; the grab is taken again and the LEDs show the locks.
+    void returnToConsole();
+    bool isAway() const { return m_away; }
+    // A console switch combination was pressed (ConsoleSwitch plus n,
+    // ConsolePrevious, ConsoleNext): for whoever owns the VT to act on.
+    VSignal<KeyAction> consoleSwitchRequested;
+
     const VString &devicePath() const { return m_devicePath; }
     int fd() const { return m_fd.get(); }
     VSocketNotifier *notifier() const { return m_notifier; }
@@ -77,6 +95,8 @@ private:
     void processRecords(const uint8_t *bytes, size_t count);
     // One EV_KEY record through translation, keeping keysDown and the LEDs.
     void handleKeyRecord(uint16_t code, int32_t value);
+    // What translation asks of the handler: an LED switched, a console switch passed on.
+    void actOn(KeyAction action);
     // After dropped events: posts what changed between the keys seen down and the device's.
     void resynchronise();
     // Whether a record repeats what the last resynchronisation already posted.
@@ -106,4 +126,7 @@ private:
     VKeySet m_pressedByResync;
     VKeySet m_hiddenUntilPressed;
     bool m_resyncMarksLeft = false;  // either set above is not empty
+
+    int32_t m_grab = 0;   // the grab= value the device was opened with
+    bool m_away = false;  // between leaveConsole() and returnToConsole()
 };

@@ -80,5 +80,6 @@ std::unique_ptr<VEvdevKeyboardHandler> VEvdevKeyboardHandler::openKeyboard(const
                                                            options.keymapFile, options.numLock);
     // The handler has taken the descriptor over and set fd to -1.
     vCloseOnce(fd);
+    handler->m_grab = options.grab;
     return handler;
 }

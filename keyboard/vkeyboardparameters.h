@@ -22,7 +22,7 @@
 namespace VKeyboardParameters {
 
 // Which element a row is; the reader of an element switches over it.
-enum class Id { Keymap, DisableZap, EnableCompose, RepeatDelay, RepeatRate, Grab, Hotplug, NumLock };
+enum class Id { Keymap, DisableZap, EnableCompose, RepeatDelay, RepeatRate, Grab, Hotplug, NumLock, Vt, VtPath };
 
 enum class Value {
     None,     // a flag: the element is the name, whole
@@ -69,6 +69,10 @@ inline constexpr Element Elements[] = {
     {Id::NumLock, "numlock=", Value::Choice, Reader::Handler, "numlock=on|off",
      "set Num Lock and its LED on (or off) on every keyboard as it is attached; without it, or with another value, "
      "Num Lock follows the keyboard's LED"},
+    {Id::Vt, "vt", Value::None, Reader::Manager, "vt",
+     "live on the VT that is the controlling terminal: its keyboard off (no key reaches the tty), Ctrl+Alt+Fn "
+     "switching, nothing posted while another VT is on screen; all given back at the end"},
+    {Id::VtPath, "vt=", Value::Text, Reader::Manager, "vt=/dev/ttyN", "the same on the VT /dev/ttyN"},
 };
 
 // Every element that begins with this (case-sensitively, untrimmed) is a device path.

@@ -15,6 +15,7 @@
 #include "vkeyboardoptions.h"
 #include "vkeyboardparameters.h"
 #include "vlogging.h"
+#include "vvtconsole.h"
 
 namespace {
 
@@ -32,6 +33,15 @@ VEvdevKeyboardManager::VEvdevKeyboardManager(const VString &specification, VObje
 {
     VDevicePaths parameters = takeDevicePaths(chooseParameters(specification));
     m_specification = std::move(parameters.options);
+    const VKeyboardManagerOptions options = parseKeyboardManagerOptions(m_specification);
+
+    if (options.vt) {
+        m_console = VVtConsole::take(*options.vt);
+        if (m_console) {
+            m_console->released.connect(this, &VEvdevKeyboardManager::consoleReleased);
+            m_console->acquired.connect(this, &VEvdevKeyboardManager::consoleAcquired);
+        }
+    }
 
     for (const VString &devicePath : parameters.devicePaths)
         attachKeyboard(devicePath);
@@ -39,7 +49,7 @@ VEvdevKeyboardManager::VEvdevKeyboardManager(const VString &specification, VObje
         return;
 
     vCDebug(inputCategory()) << "evdevkeyboard: Using device discovery";
-    const bool hotplug = parseKeyboardManagerOptions(m_specification).hotplug;
+    const bool hotplug = options.hotplug;
     if (hotplug)
         m_discovery = new VDeviceDiscoveryHotplug(VDeviceDiscovery::Device_Keyboard, this);
     else
@@ -59,8 +69,10 @@ VEvdevKeyboardManager::VEvdevKeyboardManager(const VString &specification, VObje
 VEvdevKeyboardManager::~VEvdevKeyboardManager()
 {
     // Handlers go first, each restoring the built-in keymap and closing its
-    // device; the discovery goes with the children afterwards. No count is told.
+    // device, then the VT is given back; the discovery goes with the children
+    // afterwards. No count is told.
     m_keyboards.clear();
+    m_console.reset();
 }
 
 void VEvdevKeyboardManager::attachKeyboard(const VString &node)
@@ -89,6 +101,8 @@ void VEvdevKeyboardManager::attachKeyboard(const VString &node)
             reportKeyboardCount();
         return;
     }
+    if (m_console)
+        joinConsole(*handler);
     m_keyboards.emplace(deviceNode, std::move(handler));
     reportKeyboardCount();
 }
@@ -143,6 +157,35 @@ VEvdevKeyboardHandler *VEvdevKeyboardManager::keyboard(const VString &deviceNode
 {
     const auto entry = m_keyboards.find(deviceNode);
     return entry == m_keyboards.end() ? nullptr : entry->second.get();
+}
+
+void VEvdevKeyboardManager::joinConsole(VEvdevKeyboardHandler &handler)
+{
+    handler.consoleSwitchRequested.connect(this, &VEvdevKeyboardManager::switchConsole);
+    if (!m_console->isActive())
+        handler.leaveConsole();
+}
+
+void VEvdevKeyboardManager::switchConsole(VKeyTranslator::KeyAction action)
+{
+    if (action == VKeyTranslator::ConsolePrevious)
+        m_console->activatePrevious();
+    else if (action == VKeyTranslator::ConsoleNext)
+        m_console->activateNext();
+    else
+        m_console->activate(int(action - VKeyTranslator::ConsoleSwitch) + 1);  // ConsoleSwitch + 0 is VT 1
+}
+
+void VEvdevKeyboardManager::consoleReleased()
+{
+    for (auto &[path, handler] : m_keyboards)
+        handler->leaveConsole();
+}
+
+void VEvdevKeyboardManager::consoleAcquired()
+{
+    for (auto &[path, handler] : m_keyboards)
+        handler->returnToConsole();
 }
 
 void VEvdevKeyboardManager::reportKeyboardCount() const

@@ -11,15 +11,22 @@
 // the manager's own elements (VKeyboardManagerOptions) and the handler options
 // (VKeyboardOptions) that every keyboard opens with; the grammar of both is
 // VKeyboardParameters.
+//
+// With "vt" or "vt=PATH" it also holds the VT the application runs on
+// (VVtConsole), one for all its keyboards, those attached later included:
+// their console switch combinations switch it, and while another VT is on
+// screen they post nothing.
 
 #include <memory>
 #include <unordered_map>
 
+#include "vkeytranslator.h"
 #include "vobject.h"
 #include "vstring.h"
 
 class VDeviceDiscovery;
 class VEvdevKeyboardHandler;
+class VVtConsole;
 
 class VEvdevKeyboardManager : public VObject {
     V_OBJECT(VEvdevKeyboardManager, VObject)
@@ -39,14 +46,23 @@ public:
 
     // The handler attached under exactly this path, or null.
     VEvdevKeyboardHandler *keyboard(const VString &deviceNode) const;
+    // The VT taken with "vt", or null.
+    VVtConsole *console() const { return m_console.get(); }
 
 private:
     // deviceRemoved of a watching discovery: the handler reads what its device
     // still has queued and releases every key it holds, then it is detached.
     void detachUnpluggedKeyboard(const VString &deviceNode);
     void reportKeyboardCount() const;
+    // The VT's side of a new keyboard: its switch combinations, and away if the VT is.
+    void joinConsole(VEvdevKeyboardHandler &handler);
+    void switchConsole(VKeyTranslator::KeyAction action);
+    void consoleReleased();
+    void consoleAcquired();
 
     VString m_specification;  // the parameter string without its device paths
+    // Made before the keyboards and given back after them.
+    std::unique_ptr<VVtConsole> m_console;
     std::unordered_map<VString, std::unique_ptr<VEvdevKeyboardHandler>> m_keyboards;
     VDeviceDiscovery *m_discovery = nullptr;  // a child; null with named devices
     VString m_defaultKeymapFile;

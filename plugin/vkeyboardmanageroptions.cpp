@@ -13,6 +13,8 @@ VKeyboardManagerOptions parseKeyboardManagerOptions(const VString &specification
             continue;
         switch (row->id) {
         case Id::Hotplug: options.hotplug = true; break;
+        case Id::Vt: options.vt = VString(); break;
+        case Id::VtPath: options.vt = element.mid(row->name.size()); break;
         default: break;  // the handlers'
         }
     }

@@ -60,7 +60,8 @@ protected:
 
 TEST_F(KeyviewAttachedKeyboards, EachCountComesWithTheKeyboardsThatChangedIt)
 {
-    AttachedKeyboards attached("");
+    PluginLog pluginLog("");
+    AttachedKeyboards attached(pluginLog);
     const std::string a = "/dev/input/event0 Vesk Keyboard A", b = "/dev/input/event1 Vesk Keyboard B";
     std::unique_ptr<VEvdevKeyboardManager> manager;
     const Step steps[] = {
@@ -87,7 +88,8 @@ TEST_F(KeyviewAttachedKeyboards, PassesTheManagersLinesOnOnlyWhenTheRulesShowThe
     for (const bool shownByRules : {false, true}) {
         log.clear();
         {
-            AttachedKeyboards attached(shownByRules ? "vesk.nyx.input.debug=true" : "");
+            PluginLog pluginLog(shownByRules ? "vesk.nyx.input.debug=true" : "");
+            AttachedKeyboards attached(pluginLog);
             VEvdevKeyboardManager manager(VString("/dev/input/event9:") + e0);
             EXPECT_EQ(shown(attached).size(), 2u);
         }

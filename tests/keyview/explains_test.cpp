@@ -23,7 +23,7 @@ namespace {
 const std::string CountLine = R"({"event":"deviceCount","type":2,"count":1})";
 const std::string OptionsAre =
     "; options are keymap=FILE, disable-zap, enable-compose, repeat-delay=MS, repeat-rate=MS, grab=N, "
-    "hotplug, numlock=on|off, and device paths (/dev/...)";
+    "hotplug, numlock=on|off, vt, vt=/dev/ttyN, and device paths (/dev/...)";
 const std::vector<std::string> GroupHint = {
     "keyview: event devices (/dev/input/event*) usually belong to root and the 'input' group;",
     "keyview: run as root, or join the group (e.g. 'sudo usermod -aG input $USER', then log in anew)",
@@ -212,6 +212,9 @@ TEST_F(KeyviewExplains, ExitStatusSaysHowItEnded)
         {{"--no-such-option"}, 2},
         {{"--exit-after", "0"}, 2},
         {{"-plugin"}, 2},
+        {{"--restore-vt", "/dev/null"}, 1},
+        {{"--restore-vt"}, 2},
+        {{"--restore-vt="}, 2},
     };
     for (const ExitCase &c : cases) {
         KeyviewProcess keyview(c.arguments);

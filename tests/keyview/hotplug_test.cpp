@@ -19,16 +19,6 @@ namespace {
 constexpr const char *Attached = R"(attached /dev/input/event1 "Vesk Plugged Keyboard")";
 constexpr const char *Detached = R"(detached /dev/input/event1 "Vesk Plugged Keyboard")";
 
-// The next line that begins with one of the prefixes, passing over the others.
-std::optional<std::string> nextLineOf(KeyviewProcess &keyview, const std::vector<std::string> &prefixes)
-{
-    while (std::optional<std::string> line = keyview.readLine())
-        for (const std::string &prefix : prefixes)
-            if (line->starts_with(prefix))
-                return line;
-    return std::nullopt;
-}
-
 // keyview with hotplug beside a mouse, then a keyboard plugged in.
 class KeyviewHotplug : public ::testing::Test {
 protected:

@@ -130,3 +130,12 @@ std::vector<std::string> linesOf(const std::string &text)
         lines.push_back(line);
     return lines;
 }
+
+std::optional<std::string> nextLineOf(KeyviewProcess &keyview, const std::vector<std::string> &prefixes)
+{
+    while (std::optional<std::string> line = keyview.readLine())
+        for (const std::string &prefix : prefixes)
+            if (line->starts_with(prefix))
+                return line;
+    return std::nullopt;
+}

@@ -20,6 +20,7 @@ public:
     KeyviewProcess &operator=(const KeyviewProcess &) = delete;
 
     bool started() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; }
 
     // The next line of standard output; nothing at its end (or when the child
     // stays silent far longer than any run here needs).
@@ -47,3 +48,6 @@ private:
 
 // The lines of a text, without their newlines.
 std::vector<std::string> linesOf(const std::string &text);
+
+// The next line of keyview that begins with one of the prefixes, passing over the others.
+std::optional<std::string> nextLineOf(KeyviewProcess &keyview, const std::vector<std::string> &prefixes);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -96,6 +97,9 @@ const ReadCase ReadCases[] = {
     {"hotplug", "manager"},
     {"keymap=system", "handler"},
     {"numlock=on", "handler"},
+    {"vt", "manager"},
+    {"vt=/dev/tty2", "manager"},
+    {"vt=", "manager"},  // the controlling terminal, as "vt"
     {"/dev/input/event0", "device path"},
     {"/dev/", "device path"},
     {"/dev/hotplug", "device path"},
@@ -105,6 +109,8 @@ const ReadCase ReadCases[] = {
     {"hotplug=1", "nobody"},
     {"hotplug ", "nobody"},
     {" hotplug", "nobody"},
+    {"VT", "nobody"},
+    {"vt ", "nobody"},
     {"disable-zap=1", "nobody"},
     {"grab", "nobody"},
     {"numlock", "nobody"},
@@ -166,7 +172,7 @@ TEST(KeyviewParameters, TheTableIsOneThatLookupCanServe)
 
 const std::string OptionsAre =
     "; options are keymap=FILE, disable-zap, enable-compose, repeat-delay=MS, repeat-rate=MS, grab=N, "
-    "hotplug, numlock=on|off, and device paths (/dev/...)";
+    "hotplug, numlock=on|off, vt, vt=/dev/ttyN, and device paths (/dev/...)";
 
 struct Case {
     std::string element;
@@ -246,6 +252,23 @@ TEST(KeyviewParameters, HotplugIsTheManagersAndOfNoEffectBesideDevicePaths)
     };
     for (const auto &[parameters, watches] : asks)
         EXPECT_EQ(asksForHotplug(parameters), watches) << parameters;
+}
+
+TEST(KeyviewParameters, VtIsTheManagersAndNamesTheControllingTerminalOrAPath)
+{
+    EXPECT_EQ(parseKeyboardOptions(VString("vt:vt=/dev/tty2")), Defaults) << "handlers pass it over";
+    EXPECT_TRUE(takeDevicePaths(VString("vt=/dev/tty2")).devicePaths.empty()) << "not a device path";
+    const std::pair<const char *, std::optional<VString>> vts[] = {
+        {"", std::nullopt},
+        {"vt", VString()},
+        {"vt=", VString()},
+        {"vt=/dev/tty2", VString("/dev/tty2")},
+        {"vt=/dev/tty2:vt", VString()},
+        {"vt:vt=/dev/tty3", VString("/dev/tty3")},
+        {"/dev/input/event0:grab=1:vt=/dev/tty4", VString("/dev/tty4")},
+    };
+    for (const auto &[parameters, vt] : vts)
+        EXPECT_EQ(parseKeyboardManagerOptions(VString(parameters)).vt, vt) << parameters;
 }
 
 TEST(KeyviewParameters, TheVariableReplacesTheRequestsParametersWhenNotEmpty)

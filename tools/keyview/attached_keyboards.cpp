@@ -2,9 +2,7 @@
 
 #include <fcntl.h>
 
-#include <cstring>
 #include <string_view>
-#include <utility>
 
 #include "device_name.h"
 #include "log_text.h"
@@ -12,10 +10,6 @@
 #include "vkeyboardmanagerlines.h"
 
 namespace {
-
-// The manager's category, and the rule that makes it write its debug lines.
-constexpr const char *ManagerCategory = "vesk.nyx.input";
-constexpr const char *ManagerDebugRule = "vesk.nyx.input.debug=true";
 
 // The manager's lines; the debug lines quote the path, as the log stream
 // writes a text item after a space, the warning does not.
@@ -33,23 +27,14 @@ std::string deviceName(const std::string &node)
 
 } // namespace
 
-AttachedKeyboards::AttachedKeyboards(const std::string &rules) : m_rules(rules)
+AttachedKeyboards::AttachedKeyboards(PluginLog &log) : m_log(log)
 {
-    {
-        // The category as the rules alone set it.
-        VLoggingCategory::setFilterRules(rules);
-        const VLoggingCategory manager(ManagerCategory);
-        m_passManagerLines = manager.isDebugEnabled();
-    }
-    VLoggingCategory::setFilterRules(rules + ";" + ManagerDebugRule);
-    m_previous = vInstallMessageHandler(
-        [this](VMsgType type, const char *category, const std::string &message) { receive(type, category, message); });
+    m_log.addReader(this);
 }
 
 AttachedKeyboards::~AttachedKeyboards()
 {
-    vInstallMessageHandler(std::move(m_previous));
-    VLoggingCategory::setFilterRules(m_rules);
+    m_log.removeReader(this);
 }
 
 std::vector<AttachedKeyboards::Change> AttachedKeyboards::nextCountReport()
@@ -63,10 +48,9 @@ std::vector<AttachedKeyboards::Change> AttachedKeyboards::nextCountReport()
     return changes;
 }
 
-void AttachedKeyboards::receive(VMsgType type, const char *category, const std::string &message)
+void AttachedKeyboards::read(VMsgType type, const char *category, const std::string &message)
 {
-    const bool managerDebug = type == VMsgType::Debug && std::strcmp(category, ManagerCategory) == 0;
-    if (managerDebug) {
+    if (PluginLog::isPluginDebugLine(type, category)) {
         if (const auto node = textBetween(message, AddingBefore, QuotedAfter))
             attaching(unquoted(*node));
         else if (const auto gone = textBetween(message, RemovingBefore, QuotedAfter))
@@ -75,12 +59,6 @@ void AttachedKeyboards::receive(VMsgType type, const char *category, const std::
         if (const auto node = textBetween(message, VKeyboardManagerLines::AttachFailed, {}))
             attachFailed(std::string(*node));
     }
-    if (managerDebug && !m_passManagerLines)
-        return;
-    if (m_previous)
-        m_previous(type, category, message);
-    else
-        vWriteMessageToStandardError(type, category, message);
 }
 
 void AttachedKeyboards::attaching(const std::string &node)

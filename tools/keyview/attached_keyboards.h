@@ -13,10 +13,8 @@
 // these texts from VKeyboardManagerLines. So each count report has one group
 // of changes here, queued in the same order; a group holds one or two changes.
 //
-// While it lives it is the message handler, in front of the one it found: it
-// turns the debug lines of vesk.nyx.input on, passes them on only if the rules
-// it was given show them, and passes every other line on. Make it before the
-// plugin is loaded, and let it go after the plugin.
+// It reads the lines through a PluginLog, from its making on: make it before
+// the plugin is loaded, and let it go after the plugin.
 
 #include <deque>
 #include <map>
@@ -24,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "vlogging.h"
+#include "plugin_log.h"
 
-class AttachedKeyboards {
+class AttachedKeyboards : private PluginLogReader {
 public:
     struct Change {
         bool attached;     // false: detached
@@ -34,10 +32,8 @@ public:
         std::string name;  // the device's name, empty when it has none
     };
 
-    // rules: the logging rules to run with (as VESK_LOGGING_RULES holds
-    // them); they are in force while this lives, and alone once it goes.
-    explicit AttachedKeyboards(const std::string &rules);
-    ~AttachedKeyboards();
+    explicit AttachedKeyboards(PluginLog &log);
+    ~AttachedKeyboards() override;
     AttachedKeyboards(const AttachedKeyboards &) = delete;
     AttachedKeyboards &operator=(const AttachedKeyboards &) = delete;
 
@@ -45,14 +41,12 @@ public:
     std::vector<Change> nextCountReport();
 
 private:
-    void receive(VMsgType type, const char *category, const std::string &message);
+    void read(VMsgType type, const char *category, const std::string &message) override;
     void attaching(const std::string &node);
     void attachFailed(const std::string &node);
     void detaching(const std::string &node);
 
-    const std::string m_rules;
-    VMessageHandler m_previous;
-    bool m_passManagerLines = false;
+    PluginLog &m_log;
     std::map<std::string, std::string> m_attached;  // node -> name
     std::deque<std::vector<Change>> m_reports;
     // The node of the last "Adding keyboard at", while that attach may still fail.

@@ -102,6 +102,11 @@ void HumanView::quitRequested()
     writeLine("quit requested");
 }
 
+void HumanView::vtChanged(bool active, int number)
+{
+    writeLine("VT " + std::to_string(number) + (active ? " acquired" : " released"));
+}
+
 void HumanView::finish()
 {
     if (!m_typed.line().isEmpty())

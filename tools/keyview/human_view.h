@@ -1,6 +1,6 @@
 #pragma once
-// HumanView: a line for every key event, modifier change and keyboard count,
-// with the text typed so far beside each key press that changes it.
+// HumanView: a line for every key event, modifier change, keyboard count and
+// VT switch, with the text typed so far beside each key press that changes it.
 // Modifiers are shown when they differ from the last ones shown (none at first).
 
 #include "attached_keyboards.h"
@@ -20,6 +20,7 @@ public:
     void keyboardModifiersChanged(uint32_t modifiers) override;
     void deviceCountChanged(int type, int count) override;
     void quitRequested() override;
+    void vtChanged(bool active, int number) override;
 
     // The closing line: what is left of the typed text.
     void finish();

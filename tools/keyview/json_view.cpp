@@ -35,3 +35,9 @@ void JsonView::quitRequested()
 {
     writeLine("{\"event\":\"quit\"}");
 }
+
+void JsonView::vtChanged(bool active, int number)
+{
+    writeLine(std::string("{\"event\":\"vt\",\"active\":") + (active ? "true" : "false") +
+              ",\"vt\":" + std::to_string(number) + "}");
+}

@@ -8,6 +8,7 @@
 //   {"event":"modifiers","modifiers":33554432}
 //   {"event":"deviceCount","type":2,"count":1}
 //   {"event":"quit"}
+//   {"event":"vt","active":false,"vt":1}   (the plugin's VT switched away from; true: back)
 
 #include "line_view.h"
 
@@ -19,4 +20,5 @@ public:
     void keyboardModifiersChanged(uint32_t modifiers) override;
     void deviceCountChanged(int type, int count) override;
     void quitRequested() override;
+    void vtChanged(bool active, int number) override;
 };

@@ -20,6 +20,7 @@ const char *const UsageBeforeParameters =
     "keyview " VESK_VERSION "\n"
     "Usage: keyview [-plugin KEY[:PARAMETERS]]... [--json] [--debug] [--exit-after MS]\n"
     "       keyview --list-devices [--json]\n"
+    "       keyview --restore-vt /dev/ttyN\n"
     "\n"
     "Shows what a keyboard input plugin tells the framework, as it happens: every\n"
     "key press, auto-repeat and release, every change of the keyboard modifiers,\n"
@@ -37,7 +38,9 @@ const char *const UsageBeforeParameters =
     "                              {\"event\":\"modifiers\",\"modifiers\":33554432}\n"
     "                              {\"event\":\"deviceCount\",\"type\":2,\"count\":1}\n"
     "                              {\"event\":\"quit\"}\n"
-    "                            (type 6 is a press, 7 a release)\n"
+    "                              {\"event\":\"vt\",\"active\":false,\"vt\":1}\n"
+    "                            (type 6 is a press, 7 a release; with vt, the VT\n"
+    "                            left for another, and back with active true)\n"
     "  --debug                   write the debug lines of vesk.nyx.input and\n"
     "                            vesk.nyx.input.keymap to standard error\n"
     "  --exit-after MS           end after MS milliseconds without any event\n"
@@ -50,6 +53,9 @@ const char *const UsageBeforeParameters =
     "                               \"leds\":[\"num\",\"caps\"],\"repeat\":true,\n"
     "                               \"repeatDelay\":250,\"repeatPeriod\":33}\n"
     "                            (null for what the node could not be asked)\n"
+    "  --restore-vt /dev/ttyN    give a VT back after a program that took it\n"
+    "                            (vt) was killed with SIGKILL: its keyboard on\n"
+    "                            (K_UNICODE) and its switching automatic\n"
     "  --version                 print keyview's version\n"
     "  -h, --help                show this text\n"
     "\n"
@@ -61,11 +67,16 @@ const char *const UsageAfterParameters =
     "each keyboard that comes or goes with its node and name:\n"
     "  keyview -plugin evdevkeyboard:hotplug\n"
     "\n"
+    "With vt, run on a VT (or with vt=/dev/ttyN), keyview shows each switch to\n"
+    "another VT and back; nothing typed on the other VT reaches it:\n"
+    "  keyview -plugin evdevkeyboard:vt\n"
+    "\n"
     "keyview ends on Ctrl+Alt+Backspace (unless disable-zap is given), on SIGINT\n"
-    "or SIGTERM, or after --exit-after; the devices are closed and any grab is\n"
-    "released. Warnings and debug lines go to standard error. Before it loads\n"
-    "evdevkeyboard, keyview warns about each parameter the plugin would pass over\n"
-    "(an unknown option, a value that is not a number, a path outside /dev/).\n"
+    "or SIGTERM (and with vt on SIGHUP), or after --exit-after; the devices are\n"
+    "closed, any grab is released and a VT taken is given back. Warnings and\n"
+    "debug lines go to standard error. Before it loads evdevkeyboard, keyview\n"
+    "warns about each parameter the plugin would pass over (an unknown option, a\n"
+    "value that is not a number, a path outside /dev/).\n"
     "\n"
     "Environment: VESK_PLUGIN_PATH (plugin directories, ':'-separated),\n"
     "VESK_NYX_EVDEV_KEYBOARD_PARAMETERS (replaces the parameters of evdevkeyboard),\n"
@@ -75,9 +86,10 @@ const char *const UsageAfterParameters =
     "Reading /dev/input/event* needs read and write access to the device: run as\n"
     "root or as a member of the 'input' group.\n"
     "\n"
-    "Exit status: 0 when keyview ended normally (or listed the devices), 1 when\n"
-    "no keyboard is attached (with hotplug keyview waits for one instead), no\n"
-    "plugin answers or there is no device to list, 2 for a wrong command line.\n";
+    "Exit status: 0 when keyview ended normally (or listed the devices, or gave\n"
+    "a VT back), 1 when no keyboard is attached (with hotplug keyview waits for\n"
+    "one instead), no plugin answers, there is no device to list or the VT could\n"
+    "not be given back, 2 for a wrong command line.\n";
 
 // One entry of a list: the name indented, then its description from
 // DescriptionColumn on, wrapped between words (on a line of its own when the
@@ -176,6 +188,10 @@ ParsedOptions parseKeyviewOptions(int argc, char **argv)
             if (parsed.error.empty() && value.empty())
                 parsed.error = "option -plugin needs a plugin key";
             options.plugins.push_back(value);
+        } else if (takeValue(option, "restore-vt", argc, argv, i, value, parsed.error)) {
+            if (parsed.error.empty() && value.empty())
+                parsed.error = "option --restore-vt needs the path of a VT";
+            options.restoreVt = value;
         } else if (takeValue(option, "exit-after", argc, argv, i, value, parsed.error)) {
             if (!parsed.error.empty())
                 break;

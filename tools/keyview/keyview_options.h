@@ -11,8 +11,9 @@ struct KeyviewOptions {
     std::vector<std::string> plugins;
     bool json = false;
     bool debug = false;
-    bool listDevices = false;  // list the event device nodes instead of watching
-    std::optional<int> exitAfterMs;  // end after this much silence
+    bool listDevices = false;              // list the event device nodes instead of watching
+    std::optional<std::string> restoreVt;  // give this VT back instead of watching
+    std::optional<int> exitAfterMs;        // end after this much silence
     bool help = false;
     bool version = false;
 };

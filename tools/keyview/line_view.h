@@ -22,6 +22,9 @@ public:
     // Writes the lines held, if any.
     void flush();
 
+    // The plugin's VT number was switched away from (active false) or back to.
+    virtual void vtChanged(bool active, int number) = 0;
+
 protected:
     explicit LineView(std::FILE *out);
     ~LineView() override;

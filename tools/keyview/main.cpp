@@ -20,6 +20,8 @@
 #include "keymap_check.h"
 #include "keyview_options.h"
 #include "parameter_check.h"
+#include "plugin_log.h"
+#include "restore_vt.h"
 #include "silence_timer.h"
 #include "vcoreapplication.h"
 #include "venvironment.h"
@@ -28,6 +30,7 @@
 #include "vinputdevicemanager.h"
 #include "vlogging.h"
 #include "vpluginloader.h"
+#include "vt_switches.h"
 
 namespace {
 
@@ -102,11 +105,11 @@ void explainFailedKeymaps(const DeviceProblems &problems)
     }
 }
 
-// Whether an EvdevKeyboard request has the plugin watch for keyboards plugged in and out.
-bool watchesForKeyboards(const std::vector<std::string> &evdevParameters)
+// Whether an EvdevKeyboard request asks for something.
+bool anyAsks(const std::vector<std::string> &evdevParameters, bool (*asks)(std::string_view parameters))
 {
     return std::any_of(evdevParameters.begin(), evdevParameters.end(),
-                       [](const std::string &parameters) { return asksForHotplug(parameters); });
+                       [asks](const std::string &parameters) { return asks(parameters); });
 }
 
 } // namespace
@@ -129,6 +132,8 @@ int main(int argc, char **argv)
     }
     if (options.listDevices)
         return listEventNodes(options.json, stdout) ? 0 : 1;
+    if (options.restoreVt)
+        return restoreVt(*options.restoreVt);
     const std::vector<std::string> evdevParameters = evdevKeyboardParameters(options.plugins);
     warnAboutPluginParameters(evdevParameters);
 
@@ -139,14 +144,21 @@ int main(int argc, char **argv)
 
     JsonView jsonView(stdout);
     HumanView humanView(stdout);
-    const bool hotplug = watchesForKeyboards(evdevParameters);
-    // Before the plugin is loaded, so that it hears every attach; it goes after the plugin.
+    const bool hotplug = anyAsks(evdevParameters, asksForHotplug);
+    const bool vt = anyAsks(evdevParameters, asksForVt);
+    LineView *view = options.json ? static_cast<LineView *>(&jsonView) : &humanView;
+    // Before the plugin is loaded, so that they hear every attach and switch; they go after the plugin.
+    std::optional<PluginLog> pluginLog;
+    if ((hotplug && !options.json) || vt)
+        pluginLog.emplace(options.debug ? std::string(DebugRules) : vgetenv(LoggingRulesVariable).value_or(""));
     std::optional<AttachedKeyboards> attachedKeyboards;
     if (hotplug && !options.json) {
-        attachedKeyboards.emplace(options.debug ? std::string(DebugRules) : vgetenv(LoggingRulesVariable).value_or(""));
+        attachedKeyboards.emplace(*pluginLog);
         humanView.showAttachedKeyboards(*attachedKeyboards);
     }
-    VFrameworkReceiver *view = options.json ? static_cast<VFrameworkReceiver *>(&jsonView) : &humanView;
+    std::optional<VtSwitches> vtSwitches;
+    if (vt)
+        vtSwitches.emplace(*pluginLog, [view](bool active, int number) { view->vtChanged(active, number); });
     const VFrameworkQueue::Registration viewRegistration(view);
     std::unique_ptr<SilenceTimer> silence;
     if (options.exitAfterMs)

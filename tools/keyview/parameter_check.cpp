@@ -58,15 +58,18 @@ void forEachElement(std::string_view parameters, Visit visit)
 struct Elements {
     bool hotplug = false;
     bool devicePath = false;
+    bool vt = false;
 };
 
 Elements elementsOf(std::string_view parameters)
 {
+    using VKeyboardParameters::Id;
     Elements found;
     forEachElement(parameters, [&](std::string_view element) {
         const Element *row = VKeyboardParameters::elementOf(element);
-        found.hotplug = found.hotplug || (row && row->id == VKeyboardParameters::Id::Hotplug);
+        found.hotplug = found.hotplug || (row && row->id == Id::Hotplug);
         found.devicePath = found.devicePath || VKeyboardParameters::isDevicePath(element);
+        found.vt = found.vt || (row && (row->id == Id::Vt || row->id == Id::VtPath));
     });
     return found;
 }
@@ -96,6 +99,11 @@ bool asksForHotplug(std::string_view parameters)
 {
     const Elements found = elementsOf(parameters);
     return found.hotplug && !found.devicePath;
+}
+
+bool asksForVt(std::string_view parameters)
+{
+    return elementsOf(parameters).vt;
 }
 
 bool isEvdevKeyboardKey(std::string_view key)

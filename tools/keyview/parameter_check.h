@@ -25,5 +25,8 @@ std::vector<std::string> checkPluginParameters(std::string_view parameters);
 // hold the element "hotplug" and no device path.
 bool asksForHotplug(std::string_view parameters);
 
+// Whether the plugin will take a VT: parameters hold "vt" or "vt=...".
+bool asksForVt(std::string_view parameters);
+
 // Whether a -plugin key names the EvdevKeyboard plugin (as the plugin compares it: ignoring case).
 bool isEvdevKeyboardKey(std::string_view key);

@@ -28,3 +28,6 @@ void runHotplugCyclesCase(CaseContext &context);
 void runHotplugOverflowCase(CaseContext &context);
 void runNoHotplugCase(CaseContext &context);
 void runConsoleKeymapsCase(CaseContext &context);
+void runVtTypingCase(CaseContext &context);
+void runVtSwitchCase(CaseContext &context);
+void runVtRestoreCase(CaseContext &context);

@@ -14,14 +14,6 @@ namespace {
 
 constexpr std::string_view ReadFailure = "evdevkeyboard: Could not read from input device";
 
-size_t occurrences(const std::string &text, std::string_view what)
-{
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
-        ++count;
-    return count;
-}
-
 } // namespace
 
 void runUnplugCase(CaseContext &context)

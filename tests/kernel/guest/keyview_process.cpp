@@ -35,7 +35,8 @@ bool makePipe(VFd &readEnd, VFd &writeEnd)
 } // namespace
 
 std::unique_ptr<KeyviewProcess> KeyviewProcess::start(const std::string &program,
-                                                      const std::vector<std::string> &arguments, CaseReport &report)
+                                                      const std::vector<std::string> &arguments, CaseReport &report,
+                                                      const std::string &controllingTerminal)
 {
     std::unique_ptr<KeyviewProcess> process(new KeyviewProcess(report));
     VFd outWrite, errWrite;
@@ -58,8 +59,18 @@ std::unique_ptr<KeyviewProcess> KeyviewProcess::start(const std::string &program
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, outWrite.get(), STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, errWrite.get(), STDERR_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    int error = posix_spawn(&process->m_pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (controllingTerminal.empty()) {
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    } else {
+        // A session leader without a controlling terminal takes the first tty it opens.
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, controllingTerminal.c_str(), O_RDWR, 0);
+        commandLine += " (controlling terminal " + controllingTerminal + ")";
+    }
+    int error = posix_spawn(&process->m_pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
         report.fail("cannot start " + commandLine + ": " + std::strerror(error));

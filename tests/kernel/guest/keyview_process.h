@@ -26,8 +26,11 @@ public:
     using Predicate = std::function<bool(const std::vector<JsonLine> &)>;
 
     // `keyview --json <arguments...>`; nothing (reported) if it cannot start.
+    // With a controlling terminal (a tty's path), keyview runs in a session of
+    // its own with that tty as its controlling terminal and standard input;
+    // the kernel hangs the tty up when it ends.
     static std::unique_ptr<KeyviewProcess> start(const std::string &program, const std::vector<std::string> &arguments,
-                                                 CaseReport &report);
+                                                 CaseReport &report, const std::string &controllingTerminal = {});
     ~KeyviewProcess();
     KeyviewProcess(const KeyviewProcess &) = delete;
     KeyviewProcess &operator=(const KeyviewProcess &) = delete;

@@ -34,6 +34,8 @@ constexpr std::array cases{
     CaseEntry{"hotplug", runHotplugCase},       CaseEntry{"hotplug-cycles", runHotplugCyclesCase},
     CaseEntry{"hotplug-overflow", runHotplugOverflowCase}, CaseEntry{"no-hotplug", runNoHotplugCase},
     CaseEntry{"console-keymaps", runConsoleKeymapsCase},
+    CaseEntry{"vt-typing", runVtTypingCase},    CaseEntry{"vt-switch", runVtSwitchCase},
+    CaseEntry{"vt-restore", runVtRestoreCase},
 };
 
 const CaseEntry *findCase(std::string_view name)

@@ -1,0 +1,7 @@
+#include "vconsolelogging.h"
+
+const VLoggingCategory &consoleCategory()
+{
+    static const VLoggingCategory category("vesk.nyx.input");
+    return category;
+}
