@@ -121,16 +121,44 @@ std::optional<VKeymapFileContents> readLayoutKeymap(const VSystemLayout &layout)
     return readKeymapFile(*file);
 }
 
-std::optional<VKeymapFileContents> readConsoleKeymapTables(const std::string &root, std::string *problem)
-{
+// The console's keymap as rememberConsoleKeymap() read it, under the root it was read under.
+struct RememberedConsoleKeymap {
+    std::string root;
     std::string opened;
-    const VFd console = openConsoleForKeymap({}, root, &opened, problem);
+    VConvertedConsoleKeymap converted;
+};
+std::optional<RememberedConsoleKeymap> &rememberedConsoleKeymap()
+{
+    static std::optional<RememberedConsoleKeymap> remembered;
+    return remembered;
+}
+
+std::optional<VConvertedConsoleKeymap> readConvertedConsoleKeymap(const std::string &root, std::string *opened,
+                                                                  std::string *problem)
+{
+    const VFd console = openConsoleForKeymap({}, root, opened, problem);
     if (!console.isValid())
         return std::nullopt;
     const std::optional<VConsoleKeymap> keymap = readConsoleKeymap(console.get(), problem);
     if (!keymap)
         return std::nullopt;
-    const VConvertedConsoleKeymap converted = convertConsoleKeymap(*keymap);
+    return convertConsoleKeymap(*keymap);
+}
+
+std::optional<VKeymapFileContents> readConsoleKeymapTables(const std::string &root, std::string *problem)
+{
+    std::string opened;
+    std::optional<VConvertedConsoleKeymap> read = readConvertedConsoleKeymap(root, &opened, problem);
+    // A console muted by vt reads its Unicode symbols as holes: the keymap
+    // remembered before it was muted stands in for it.
+    const std::optional<RememberedConsoleKeymap> &remembered = rememberedConsoleKeymap();
+    if (!read && remembered && remembered->root == root) {
+        read = remembered->converted;
+        opened = remembered->opened + " before the console was muted";
+    }
+    if (!read)
+        return std::nullopt;
+    const VConvertedConsoleKeymap &converted = *read;
     VKeymapFileContents contents;
     contents.keymapCount = uint32_t(converted.keymap.size());
     contents.keymap = std::make_unique<VKeymap::KeymapEntry[]>(converted.keymap.size());
@@ -207,6 +235,20 @@ std::string fromXkbArguments(const VSystemLayout &layout)
     if (!layout.options.empty())
         arguments += " --options " + layout.options;
     return arguments;
+}
+
+void rememberConsoleKeymap()
+{
+    const std::string root = systemRoot();
+    if (configuredSystemLayout(root))
+        return;  // a file names the layout: the console's keymap is not needed
+    RememberedConsoleKeymap remembered{root, {}, {}};
+    std::string problem;
+    if (std::optional<VConvertedConsoleKeymap> converted = readConvertedConsoleKeymap(root, &remembered.opened,
+                                                                                      &problem)) {
+        remembered.converted = std::move(*converted);
+        rememberedConsoleKeymap() = std::move(remembered);
+    }
 }
 
 std::optional<VKeymapFileContents> readSystemKeymap()

@@ -46,6 +46,12 @@ std::optional<std::string> keymapNameForLayout(const VSystemLayout &layout);
 // The arguments of vmaptool from-xkb for the layout: "--layout de --variant nodeadkeys".
 std::string fromXkbArguments(const VSystemLayout &layout);
 
+// Reads the console's keymap now, when no file names a layout, for
+// readSystemKeymap() to take later if the console can no longer be read: the
+// vt element mutes the console (K_OFF), and a muted console reads its Unicode
+// symbols as holes. Called before the console is muted.
+void rememberConsoleKeymap();
+
 // The tables of the system's keyboard, from the first source that names a
 // layout; none, after one warning, when there is no keymap for that layout,
 // or when no file names one and the console's keymap cannot be read.

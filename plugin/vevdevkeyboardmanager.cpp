@@ -15,6 +15,7 @@
 #include "vkeyboardoptions.h"
 #include "vkeyboardparameters.h"
 #include "vlogging.h"
+#include "vsystemkeyboard.h"
 #include "vvtconsole.h"
 
 namespace {
@@ -36,6 +37,10 @@ VEvdevKeyboardManager::VEvdevKeyboardManager(const VString &specification, VObje
     const VKeyboardManagerOptions options = parseKeyboardManagerOptions(m_specification);
 
     if (options.vt) {
+        // keymap=system may need the console's keymap, which a muted console
+        // no longer gives whole.
+        if (parseKeyboardOptions(m_specification).keymapFile == SystemKeymapName)
+            rememberConsoleKeymap();
         m_console = VVtConsole::take(*options.vt);
         if (m_console) {
             m_console->released.connect(this, &VEvdevKeyboardManager::consoleReleased);

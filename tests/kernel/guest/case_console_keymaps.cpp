@@ -203,9 +203,12 @@ std::string commandOutput(const std::string &command)
 // The text the plugin posts for the strokes (key presses' text), typed one
 // stroke at a time: each ends with the release of its space.
 std::string typedThroughPlugin(CaseContext &context, UinputDevice &keyboard, const std::string &keymap,
-                               const std::vector<ChordStroke> &strokes)
+                               const std::vector<ChordStroke> &strokes, const std::string &moreParameters = {})
 {
-    auto keyview = startKeyview(context, pluginArguments({keyboard.node(), "grab=1", "keymap=" + keymap}), 1);
+    std::vector<std::string> parameters = {keyboard.node(), "grab=1", "keymap=" + keymap};
+    if (!moreParameters.empty())
+        parameters.push_back(moreParameters);
+    auto keyview = startKeyview(context, pluginArguments(parameters), 1);
     if (!keyview)
         return {};
     constexpr int64_t SpaceScanCode = KEY_SPACE + 8;
@@ -294,6 +297,12 @@ void runConsoleKeymapsCase(CaseContext &context)
             const std::string system = typedThroughPlugin(context, *keyboard, "system", strokes);
             report.expect(system == typed,
                           name + ": keymap=system types as the console, " + firstDifference(typed, system));
+            // With vt the plugin mutes tty2, the one console in Unicode mode,
+            // which then reads its Unicode symbols as holes: the keymap is read
+            // before that.
+            const std::string muted = typedThroughPlugin(context, *keyboard, "system", strokes, "vt=/dev/tty2");
+            report.expect(muted == typed, name + ": keymap=system with vt=/dev/tty2 types as the console, " +
+                                              firstDifference(typed, muted));
         }
     }
 }
