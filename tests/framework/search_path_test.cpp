@@ -75,6 +75,8 @@ TEST_P(SearchPath, EmptyEntriesStandForTheOwnDirectory)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, SearchPath, testing::ValuesIn(searchPathCases),
-                         [](const testing::TestParamInfo<SearchPathCase> &info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<SearchPathCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
