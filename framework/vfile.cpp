@@ -24,10 +24,17 @@ bool VFile::open(OpenMode mode, Kind kind)
     int flags = mode == WriteOnly ? O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
     // A FIFO opens at once, with a writer or without; a terminal does not
     // become the controlling one. Reads of a regular file never block anyway.
-    if (kind == RegularFileOnly)
+    // For writing, a FIFO that nobody reads fails at once (ENXIO) instead of
+    // waiting for a reader for good.
+    if (kind == RegularFileOnly || mode == WriteOnly)
         flags |= O_NONBLOCK | O_NOCTTY;
     VFd fd = VFd::open(path.c_str(), flags, 0666);
     if (!fd.isValid()) {
+        m_error = errno;
+        return false;
+    }
+    // Once open, writes wait for a slow reader as they would have.
+    if (mode == WriteOnly && kind == AnyFile && fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK) != 0) {
         m_error = errno;
         return false;
     }

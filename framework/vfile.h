@@ -22,7 +22,8 @@ public:
 
     // Fails (false, error() set) for a missing path, no permission, an empty
     // path or a directory, and with RegularFileOnly for anything but a regular
-    // file (a FIFO, a device, a socket: error() is EINVAL).
+    // file (a FIFO, a device, a socket: error() is EINVAL). WriteOnly never
+    // waits in open(): a FIFO without a reader fails with ENXIO.
     bool open(OpenMode mode, Kind kind = AnyFile);
     void close();
     bool isOpen() const { return m_fd.isValid(); }

@@ -14,10 +14,6 @@
 #include "vpluginkeys_p.h"
 #include "vlogging.h"
 
-#if !defined(VESK_PLUGIN_DIR_FROM_LIBRARY) || !defined(VESK_BUILD_PLUGIN_DIR)
-#error "VESK_PLUGIN_DIR_FROM_LIBRARY and VESK_BUILD_PLUGIN_DIR must be defined by the build"
-#endif
-
 namespace {
 
 constexpr const char *QueryMetadataEntry = "vesk_plugin_query_metadata";
@@ -85,24 +81,11 @@ std::vector<std::string> modulePaths(const VString &directory)
     return paths;
 }
 
-// The plugin directory that belongs to this framework library, worked out once.
-std::string ownPluginDirectory()
-{
-    static const std::string directory =
-        directoryBesideThisLibrary("plugin", VESK_BUILD_PLUGIN_DIR, VESK_PLUGIN_DIR_FROM_LIBRARY);
-    return directory;
-}
-
 } // namespace
 
 VStringList VGenericPluginFactory::pluginDirectories()
 {
-    if (std::optional<VStringList> fromEnvironment = searchPathFromEnvironment("VESK_PLUGIN_PATH"))
-        return std::move(*fromEnvironment);
-    VStringList directories;
-    if (const std::string own = ownPluginDirectory(); !own.empty())
-        directories.push_back(VString::fromLocal8Bit(own));
-    return directories;
+    return searchPath("VESK_PLUGIN_PATH", ownDirectory(OwnDirectory::Plugins));
 }
 
 VStringList VGenericPluginFactory::keys()

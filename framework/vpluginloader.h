@@ -2,16 +2,15 @@
 // Finds generic plugin modules and creates objects from them.
 //
 // Modules are the shared objects ("*.so") in <plugin directory>/generic/,
-// taken in name order, directory by directory. The plugin directories are:
-//   1. VESK_PLUGIN_PATH when it is set and not empty: its ':'-separated
-//      directories, in order (empty elements are skipped);
-//   2. otherwise the one directory that belongs to this framework library:
-//      the build tree's plugin directory when the library itself is the one
-//      the build made, else the plugin directory of the installed tree,
-//      found from the folder the library was loaded from (by default that
-//      folder's vesk/plugins). So a build-tree tool never picks up an older
-//      installed module, an installed one never looks into a build tree, and
-//      an installed tree works under any prefix, staged or moved.
+// taken in name order, directory by directory. The plugin directory is the
+// one that belongs to this framework library: the build tree's for the library
+// the build tree runs with, else the plugin directory of the installed tree,
+// found from the folder the library was loaded from (by default that folder's
+// vesk/plugins). So a build-tree tool never picks up an older installed
+// module, an installed one never looks into a build tree, and an installed
+// tree works under any prefix, staged or moved. VESK_PLUGIN_PATH, when set and
+// not empty, lists ':'-separated directories to search in its place, in
+// order, where an empty entry stands for the own one (searchPath(), vownlibrary_p.h).
 // A module's metadata is read without creating anything: the module is opened
 // (RTLD_NOW | RTLD_LOCAL) and its vesk_plugin_query_metadata() entry asked.
 // A module that cannot be opened, lacks the entries, or carries other metadata

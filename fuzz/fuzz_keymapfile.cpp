@@ -11,6 +11,7 @@
 
 #include "fuzz_input_file.h"
 #include "vkeymapfile.h"
+#include "vkeymapfileformat.h"
 #include "vlogging.h"
 
 namespace {
@@ -33,7 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (uint32_t i = 0; i < contents->composeCount; ++i)
             sum += contents->composeTable[i].result;
         if (contents->keymapCount == 0 || (contents->composeCount == 0) != (contents->composeTable == nullptr)
-            || size < 16 + 12 * uint64_t(contents->keymapCount) + 6 * uint64_t(contents->composeCount))
+            || size < 16 + 12 * uint64_t(contents->keymapCount) + 6 * uint64_t(contents->composeCount)
+            || contents->keymapCount > VKeymapFileFormat::MaxKeymapRecords
+            || contents->composeCount > VKeymapFileFormat::MaxComposeRecords)
             std::abort();
         tableSum = sum;
     }

@@ -10,8 +10,6 @@
 namespace {
 
 using namespace VKeymapFileFormat;
-// The handler keeps table sizes as signed 32-bit numbers.
-constexpr uint32_t LargestCount = 2147483647;
 
 struct Header {
     uint32_t magic = 0;
@@ -26,16 +24,21 @@ bool isValidHeader(const Header &header, const VDataStream &stream)
         && header.keymapCount != 0;
 }
 
-// The counts are bounded by nothing but the file, so a few header bytes could
-// otherwise ask for tables of many gigabytes: the file has to hold every record
-// it announces before anything is allocated.
+// A few header bytes could otherwise ask for tables of many gigabytes: the
+// file has to hold every record it announces before anything is allocated.
+// (Both counts at their largest still fit the sum.)
 bool fileHoldsAllRecords(const Header &header, int64_t fileSize)
 {
-    if (header.keymapCount > LargestCount || header.composeCount > LargestCount)
-        return false;
     const int64_t needed = HeaderBytes + KeymapRecordBytes * header.keymapCount
                          + ComposeRecordBytes * header.composeCount;
     return fileSize >= needed;
+}
+
+// A file may hold what it announces and still be far too large: a sparse one
+// costs a few kilobytes of disk.
+bool withinBound(const Header &header)
+{
+    return header.keymapCount <= MaxKeymapRecords && header.composeCount <= MaxComposeRecords;
 }
 
 void readRecord(VDataStream &stream, VKeymap::KeymapEntry &entry)
@@ -91,6 +94,11 @@ std::optional<VKeymapFileContents> readKeymapFile(const VString &path)
         warnNotLoadable(path);
         return std::nullopt;
     }
+    if (!withinBound(header)) {
+        vWarning("Keymap file '%s' can not be loaded: it announces more than %u keymap or %u compose records.",
+                 path.toLocal8Bit().c_str(), MaxKeymapRecords, MaxComposeRecords);
+        return std::nullopt;
+    }
 
     VKeymapFileContents contents;
     contents.keymapCount = header.keymapCount;
@@ -118,6 +126,12 @@ std::optional<VKeymapFileContents> readKeymapFile(const VString &path)
 bool writeKeymapFile(const VString &path, const VKeymap::KeymapEntry *keymap, uint32_t keymapCount,
                      const VKeymap::ComposeEntry *composeTable, uint32_t composeCount)
 {
+    // No tool is to write a file that the reader refuses.
+    if (keymapCount > MaxKeymapRecords || composeCount > MaxComposeRecords) {
+        vWarning("Keymap file '%s' not written: %u keymap and %u compose records, where a file holds at most %u and %u",
+                 path.toLocal8Bit().c_str(), keymapCount, composeCount, MaxKeymapRecords, MaxComposeRecords);
+        return false;
+    }
     VFile file(path);
     if (!file.open(VFile::WriteOnly)) {
         vErrnoWarning(file.error(), "Could not create keymap file '%s'", path.toLocal8Bit().c_str());

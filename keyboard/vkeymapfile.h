@@ -23,11 +23,16 @@ struct VKeymapFileContents {
 //   "Could not open keymap file '%s' (%s)"       the path names no regular file: "Is a directory",
 //                                               "Not a regular file" (a FIFO, a device, a socket)
 //   "'%s' is not a valid .vmap keymap file"     short header, wrong magic or version, no keymap records
-//   "Keymap file '%s' can not be loaded."       a count above 2147483647, fewer bytes than the
-//                                               header announces, or no memory for the tables
-// Nothing is allocated unless the file holds every record that its header announces.
+//   "Keymap file '%s' can not be loaded."       fewer bytes than the header announces, or no memory
+//                                               for the tables
+//   "Keymap file '%s' can not be loaded: it announces more than 65536 keymap or 65536 compose records."
+//                                               a count above VKeymapFileFormat::MaxKeymapRecords or
+//                                               MaxComposeRecords, in a file that holds them all
+// Nothing is allocated unless the file holds every record that its header
+// announces, and no more than the bounds allow.
 std::optional<VKeymapFileContents> readKeymapFile(const VString &path);
 
-// Writes tables as a keymap file (for tools and tests); false on failure, with a warning.
+// Writes tables as a keymap file (for tools and tests); false on failure, with
+// a warning, and for more records than a file may hold (nothing is written).
 bool writeKeymapFile(const VString &path, const VKeymap::KeymapEntry *keymap, uint32_t keymapCount,
                      const VKeymap::ComposeEntry *composeTable, uint32_t composeCount);

@@ -15,6 +15,14 @@ bool isFile(const VString &path)
     return ::stat(path.toLocal8Bit().c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
 
+// The reader takes nothing else: a FIFO or a device in one keymap directory
+// must not hide a keymap of the same name in a later one.
+bool isRegularFile(const VString &path)
+{
+    struct stat status{};
+    return ::stat(path.toLocal8Bit().c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 bool isKeymapName(const VString &value)
 {
     return !value.isEmpty() && !value.contains("/") && !isFile(value);
@@ -28,7 +36,7 @@ VString keymapFileFor(const VString &value)
         return value;
     for (const VString &directory : keymapDirectories()) {
         const VString candidate = directory + "/" + value + ".vmap";
-        if (isFile(candidate)) {
+        if (isRegularFile(candidate)) {
             vCDebug(inputCategory()) << "Keymap" << value << "is" << candidate;
             return candidate;
         }

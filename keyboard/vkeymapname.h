@@ -4,8 +4,10 @@
 // A value is a name only when it cannot be meant as a file: it holds no '/'
 // and nothing but a directory (or nothing at all) is found at that path from
 // the current directory. A name is looked up as NAME.vmap in each keymap
-// directory in turn (see vkeymapdirectories.h). So every value that opens as a
-// file opens that same file; a name only replaces what would fail to open.
+// directory in turn (see vkeymapdirectories.h), up to the first that is a
+// regular file: a FIFO, a device or a directory of that name is passed over.
+// So every value that opens as a file opens that same file; a name only
+// replaces what would fail to open.
 // The name "system" stands for the keyboard the system is set up with
 // (vsystemkeyboard.h), before any system.vmap.
 

@@ -3,6 +3,7 @@
 #include <linux/input-event-codes.h>
 
 #include <array>
+#include <new>
 #include <optional>
 
 #include "vcoreapplication.h"
@@ -163,7 +164,15 @@ void VKeyTranslator::useBuiltinTables()
 void VKeyTranslator::setTables(const KeymapEntry *keymap, int32_t keymapSize, const ComposeEntry *composeTable,
                                int32_t composeTableSize)
 {
-    m_index = &m_otherIndex.emplace(keymap, keymapSize);
+    // The index costs some hundred bytes a record: where even that cannot be
+    // had, the keyboard types with the built-in tables rather than not at all.
+    try {
+        m_index = &m_otherIndex.emplace(keymap, keymapSize);
+    } catch (const std::bad_alloc &) {
+        vWarning("Not enough memory to index a keymap of %d records: typing with the built-in keymap", keymapSize);
+        useBuiltinTables();
+        return;
+    }
     m_compose = VKeyCompose(composeTable, composeTableSize);
 }
 

@@ -57,8 +57,10 @@ public:
 
     // Points the translator at the built-in tables and their shared index.
     void useBuiltinTables();
-    // Points the translator at other tables (not owned) and builds their index.
-    // Null tables with size 0 are allowed. Neither touches the key state.
+    // Points the translator at other tables (not owned) and builds their index;
+    // where there is no memory for the index, warns and takes the built-in
+    // tables instead. Null tables with size 0 are allowed. Neither touches the
+    // key state.
     void setTables(const VKeymap::KeymapEntry *keymap, int32_t keymapSize, const VKeymap::ComposeEntry *composeTable,
                    int32_t composeTableSize);
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -155,6 +156,52 @@ TEST(File, WrittenBytesReadBack)
     back.resize(payload.size());
     EXPECT_EQ(back, payload);
     EXPECT_TRUE(file.atEnd());
+}
+
+// Writing never waits in open(): a FIFO without a reader fails at once, one
+// with a reader takes all the bytes, more than its buffer holds, as they are read.
+TEST(File, WriteOnlyToAFifoWaitsForNoReaderButForTheReading)
+{
+    TempDir dir;
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    {
+        VFile file(VString::fromLocal8Bit(fifo));
+        EXPECT_FALSE(file.open(VFile::WriteOnly));
+        EXPECT_EQ(file.error(), ENXIO);
+    }
+
+    const std::string payload(256 * 1024, 'k');
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Reads to the end, then says whether every byte came. Before a writer
+        // has come, a read would find the end at once; poll() waits for it.
+        fcntl(reader, F_SETFL, fcntl(reader, F_GETFL) & ~O_NONBLOCK);
+        pollfd ready{reader, POLLIN, 0};
+        while (poll(&ready, 1, -1) < 0 && errno == EINTR) {
+        }
+        size_t total = 0;
+        char buffer[4096];
+        for (ssize_t got; (got = read(reader, buffer, sizeof buffer)) != 0;) {
+            if (got < 0 && errno != EINTR && errno != EAGAIN)
+                _exit(2);
+            total += got > 0 ? size_t(got) : 0;
+        }
+        _exit(total == payload.size() ? 0 : 1);
+    }
+    close(reader);
+    {
+        VFile file(VString::fromLocal8Bit(fifo));
+        ASSERT_TRUE(file.open(VFile::WriteOnly)) << file.errorString();
+        EXPECT_EQ(file.write(payload.data(), int64_t(payload.size())), int64_t(payload.size()));
+        EXPECT_TRUE(file.flush()) << file.errorString();
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the reader got another count of bytes";
 }
 
 TEST(DataStream, ReadsBigEndianIntegers)

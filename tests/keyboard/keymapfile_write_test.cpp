@@ -81,3 +81,30 @@ TEST(KeymapFileWrite, FailuresAreReportedOnce)
     EXPECT_EQ(log.messages(),
               std::vector<std::string>{"Could not write keymap file '/dev/full' (No space left on device)"});
 }
+
+// The writer makes no file that the reader would refuse; a file already there stays as it was.
+TEST(KeymapFileWrite, MoreRecordsThanAFileMayHoldAreNotWritten)
+{
+    struct Counts {
+        uint32_t keymap;
+        uint32_t compose;
+    };
+    const std::vector<KeymapEntry> keymap(65537, letterARecord);
+    const std::vector<ComposeEntry> compose(65537, acuteARecord);
+    TempDir dir;
+    const std::string path = dir.file("big.vmap");
+    ASSERT_TRUE(writeBuiltin(path));
+    const std::string before = fileBytes(path);
+    for (const Counts counts : {Counts{65537, 0}, Counts{1, 65537}}) {
+        LogCapture log;
+        EXPECT_FALSE(writeKeymapFile(VString::fromLocal8Bit(path), keymap.data(), counts.keymap, compose.data(),
+                                     counts.compose));
+        const std::string expected = "Keymap file '" + path + "' not written: " + std::to_string(counts.keymap)
+                                   + " keymap and " + std::to_string(counts.compose)
+                                   + " compose records, where a file holds at most 65536 and 65536";
+        EXPECT_EQ(log.messages(), std::vector<std::string>{expected});
+        EXPECT_EQ(fileBytes(path), before);
+    }
+    EXPECT_TRUE(writeKeymapFile(VString::fromLocal8Bit(path), keymap.data(), 65536, compose.data(), 65536));
+    EXPECT_TRUE(readKeymapFile(VString::fromLocal8Bit(path)).has_value());
+}

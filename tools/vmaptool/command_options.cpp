@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "shown_text.h"
+
 namespace {
 
 struct LayoutOption {
@@ -45,7 +47,7 @@ std::optional<std::string> CommandOptions::parse(CommandArguments arguments) con
         const std::string name = arguments[i];
         const Option *option = find(name);
         if (!option)
-            return m_command + ": unknown option '" + name + "'";
+            return m_command + ": unknown option " + quotedText(name);
         if (!option->takesValue) {
             option->set(nullptr);
             continue;

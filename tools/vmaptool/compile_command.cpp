@@ -5,32 +5,44 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "command.h"
+#include "shown_text.h"
 #include "vkeymapfile.h"
 #include "vkeymaptext.h"
 
 namespace {
 
-// The whole file; none, after saying why on stderr, when it cannot be read.
+// The longest text compile reads: what dump prints of the largest keymap
+// file there may be (vkeymapfileformat.h), with the longest fields and
+// comments, is some 17 MB. IN.txt may be a pipe or a device, which need not
+// end at all.
+constexpr size_t MaxTextBytes = 32 * 1024 * 1024;
+
+// The whole file; none, after saying why on stderr, when it cannot be read
+// or is longer than a keymap text can be.
 std::optional<std::string> readText(const char *path)
 {
+    const auto cannotRead = [&](const std::string &reason) {
+        std::cerr << "vmaptool: cannot read " << shownText(path) << ": " << reason << '\n';
+        return std::nullopt;
+    };
     std::ifstream input(path, std::ios::binary);
-    if (!input) {
-        std::cerr << "vmaptool: cannot read " << path << ": " << std::strerror(errno) << '\n';
-        return std::nullopt;
+    if (!input)
+        return cannotRead(std::strerror(errno));
+    std::string text;
+    char chunk[64 * 1024];
+    while (input) {
+        input.read(chunk, sizeof chunk);
+        text.append(chunk, size_t(input.gcount()));
+        if (text.size() > MaxTextBytes)
+            return cannotRead("longer than " + std::to_string(MaxTextBytes / (1024 * 1024))
+                              + " MiB, which no keymap text is");
     }
-    std::ostringstream text;
-    // An empty file gives no characters, which is not a failure of the read.
-    if (input.peek() != std::ifstream::traits_type::eof())
-        text << input.rdbuf();
-    if (input.bad()) {
-        std::cerr << "vmaptool: cannot read " << path << ": " << std::strerror(errno) << '\n';
-        return std::nullopt;
-    }
-    return text.str();
+    if (input.bad())
+        return cannotRead(std::strerror(errno));
+    return text;
 }
 
 int compileText(CommandArguments arguments)
@@ -42,7 +54,9 @@ int compileText(CommandArguments arguments)
     VKeymapTextError error;
     const std::optional<VKeymapTables> tables = parseKeymapText(*text, error);
     if (!tables) {
-        std::cerr << error.message(in) << '\n';
+        // The reason quotes the word at fault as it stands in the text.
+        const VKeymapTextError shown{error.line, shownText(error.reason)};
+        std::cerr << shown.message(shownText(in)) << '\n';
         return 1;
     }
     return writeKeymapFile(localPath(arguments[1]), tables->keymap.data(), uint32_t(tables->keymap.size()),

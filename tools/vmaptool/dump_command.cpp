@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "command.h"
+#include "shown_text.h"
 #include "vkeymapfile.h"
 #include "vkeymaptext.h"
 
@@ -19,7 +20,7 @@ int dumpFile(CommandArguments arguments)
     std::cout << formatKeymapText({contents->keymap.get(), contents->keymapCount},
                                   {contents->composeTable.get(), contents->composeCount});
     if (!std::cout.flush()) {
-        std::cerr << "vmaptool: cannot write the text of " << path << ": " << std::strerror(errno) << '\n';
+        std::cerr << "vmaptool: cannot write the text of " << shownText(path) << ": " << std::strerror(errno) << '\n';
         return 1;
     }
     return 0;

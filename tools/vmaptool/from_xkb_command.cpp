@@ -10,6 +10,7 @@
 #include "command_options.h"
 #include "compare.h"
 #include "from_xkb.h"
+#include "shown_text.h"
 #include "vkeymapfile.h"
 
 namespace {
@@ -45,7 +46,8 @@ int checkWritten(const std::string &out, const XkbLayoutNames &names)
     printDifferences(std::cout, *differences, Shown::Failures, out + ": compared with the layout: ");
     if (!anyFailure(*differences))
         return 0;
-    std::cerr << "vmaptool: " << out << " is written, but it differs from the layout outside the format's limits\n";
+    std::cerr << "vmaptool: " << shownText(out)
+              << " is written, but it differs from the layout outside the format's limits\n";
     return 1;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "command.h"
+#include "shown_text.h"
 #include "vdir.h"
 #include "vkeymapdirectories.h"
 
@@ -88,7 +89,7 @@ int listKeymaps(CommandArguments)
     if (seen.empty()) {
         std::cerr << "vmaptool: no keymaps (NAME.vmap) in";
         for (const VString &directory : directories)
-            std::cerr << ' ' << directory.toLocal8Bit();
+            std::cerr << ' ' << shownText(directory.toLocal8Bit());
         std::cerr << '\n';
         return 1;
     }

@@ -3,10 +3,12 @@
 
 #include <iostream>
 #include <iterator>
+#include <new>
 #include <string>
 #include <string_view>
 
 #include "command.h"
+#include "shown_text.h"
 #include "vversion.h"
 
 namespace {
@@ -130,9 +132,16 @@ int main(int argc, char **argv)
     }
     const Command *command = findCommand(name);
     if (!command)
-        return usageError("unknown command '" + name + "'; the commands are " + commandNames());
+        return usageError("unknown command " + quotedText(name) + "; the commands are " + commandNames());
     const CommandArguments arguments(argv + 2, size_t(argc - 2));
     if (command->argumentCount && arguments.size() != *command->argumentCount)
         return usageError(wrongArgumentCount(*command, *command->argumentCount));
-    return command->run(arguments);
+    // The keymap file format bounds what a file can ask for, but a machine
+    // may still have less: that ends the command like any other failure.
+    try {
+        return command->run(arguments);
+    } catch (const std::bad_alloc &) {
+        std::cerr << "vmaptool: " << command->name << ": not enough memory\n";
+        return 1;
+    }
 }

@@ -1,13 +1,55 @@
 #include "xkb_system.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <iostream>
+#include <string>
 
+#include "shown_text.h"
 #include "vstring.h"
+
+namespace {
+
+// The errors that libxkbcommon has reported, through any context made here.
+unsigned errorsReported = 0;
+
+const char *levelName(xkb_log_level level)
+{
+    if (level <= XKB_LOG_LEVEL_CRITICAL)
+        return "CRITICAL";
+    if (level <= XKB_LOG_LEVEL_ERROR)
+        return "ERROR";
+    if (level <= XKB_LOG_LEVEL_WARNING)
+        return "WARNING";
+    return level <= XKB_LOG_LEVEL_INFO ? "INFO" : "DEBUG";
+}
+
+// libxkbcommon's messages as its own handler writes them, but counted, and
+// with the names they quote from the command line shown as vmaptool shows them.
+[[gnu::format(printf, 3, 0)]] void writeXkbMessage(xkb_context *, xkb_log_level level, const char *format,
+                                                   va_list arguments)
+{
+    va_list measured;
+    va_copy(measured, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, measured);
+    va_end(measured);
+    std::string message(size_t(length > 0 ? length : 0), '\0');
+    std::vsnprintf(message.data(), message.size() + 1, format, arguments);
+    if (!message.empty() && message.back() == '\n')
+        message.pop_back();
+    if (level <= XKB_LOG_LEVEL_ERROR)
+        ++errorsReported;
+    std::cerr << "xkbcommon: " << levelName(level) << ": " << shownText(message) << '\n';
+}
+
+} // namespace
 
 XkbContextPtr newSystemXkbContext()
 {
     const auto flags = xkb_context_flags(XKB_CONTEXT_NO_ENVIRONMENT_NAMES | XKB_CONTEXT_NO_DEFAULT_INCLUDES);
     XkbContextPtr context(xkb_context_new(flags));
+    if (context)
+        xkb_context_set_log_fn(context.get(), writeXkbMessage);
     if (!context || !xkb_context_include_path_append(context.get(), VESK_XKB_DATA_DIR)) {
         std::cerr << "vmaptool: cannot set up libxkbcommon with the XKB data in " VESK_XKB_DATA_DIR "\n";
         return nullptr;
@@ -19,11 +61,19 @@ XkbKeymapPtr compileSystemKeymap(xkb_context *context, const XkbLayoutNames &nam
 {
     const xkb_rule_names ruleNames{names.rules.c_str(), names.model.c_str(), names.layout.c_str(),
                                    names.variant.c_str(), names.options.c_str()};
+    const unsigned errorsBefore = errorsReported;
     XkbKeymapPtr keymap(xkb_keymap_new_from_names(context, &ruleNames, XKB_KEYMAP_COMPILE_NO_FLAGS));
-    if (!keymap)
-        std::cerr << "vmaptool: libxkbcommon cannot compile layout '" << names.layout << "' variant '"
-                  << names.variant << "' options '" << names.options << "' (model " << names.model << ", rules "
-                  << names.rules << ")\n";
+    const std::string layout = "layout " + quotedText(names.layout) + " variant " + quotedText(names.variant)
+                             + " options " + quotedText(names.options) + " (model " + shownText(names.model)
+                             + ", rules " + shownText(names.rules) + ")";
+    if (!keymap) {
+        std::cerr << "vmaptool: libxkbcommon cannot compile " << layout << "\n";
+    } else if (errorsReported != errorsBefore) {
+        // It compiles a layout without what it cannot use (an option it does
+        // not know, for one): that would be another layout than the one named.
+        std::cerr << "vmaptool: libxkbcommon reported errors compiling " << layout << ": nothing is made of it\n";
+        keymap.reset();
+    }
     return keymap;
 }
 

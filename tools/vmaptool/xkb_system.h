@@ -30,11 +30,14 @@ struct XkbLayoutNames {
     std::string options = "";
 };
 
-// Null, after saying why on stderr, when libxkbcommon cannot be set up.
+// Null, after saying why on stderr, when libxkbcommon cannot be set up. Its
+// messages go to stderr, outside text in them shown as shown_text.h says.
 XkbContextPtr newSystemXkbContext();
 
 // The layout compiled from the names only (never XKB_DEFAULT_* from the
-// environment); null, after saying why on stderr, when it does not compile.
+// environment); null, after saying why on stderr, when it does not compile or
+// libxkbcommon reports an error while compiling it (an option it does not
+// know, which it would leave out).
 XkbKeymapPtr compileSystemKeymap(xkb_context *context, const XkbLayoutNames &names);
 
 // The mask of the modifier with this name (XKB_MOD_NAME_SHIFT…); 0 where the keymap has none.
