@@ -223,12 +223,17 @@ VEvdevKeyboardHandler::ReadOutcome VEvdevKeyboardHandler::readOnce()
 // it may call besides translateKey() (switchLed) stays out of line.
 [[gnu::flatten]] void VEvdevKeyboardHandler::processRecords(const uint8_t *bytes, size_t count)
 {
+    // Reading the key state makes the kernel discard the key records still
+    // queued; those of this batch after it were read before it and are older
+    // than the state, which holds what they did.
+    bool olderThanKeyState = false;
     for (size_t i = 0; i < count; ++i) {
         // The time of a record is of no use here: only type, code and value are read.
         RecordFields event;
         std::memcpy(&event, bytes + i * RecordSize + offsetof(input_event, type), sizeof event);
         if (event.type == EV_KEY) {
-            if (m_skippingDroppedFrame || (m_resyncMarksLeft && alreadyPostedByResync(event.code, event.value)))
+            if (m_skippingDroppedFrame || olderThanKeyState
+                || (m_hiddenKeysLeft && hiddenUntilPressed(event.code, event.value)))
                 continue;
             handleKeyRecord(event.code, event.value);
         } else if (event.type == EV_SYN) {
@@ -238,7 +243,7 @@ VEvdevKeyboardHandler::ReadOutcome VEvdevKeyboardHandler::readOnce()
                 m_skippingDroppedFrame = true;
             } else if (event.code == SYN_REPORT && m_skippingDroppedFrame) {
                 m_skippingDroppedFrame = false;
-                resynchronise();
+                olderThanKeyState = resynchronise();
             }
         }
     }

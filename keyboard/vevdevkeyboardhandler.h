@@ -75,12 +75,11 @@ private:
     void processRecords(const uint8_t *bytes, size_t count);
     // One EV_KEY record through translation, keeping keysDown and the LEDs.
     void handleKeyRecord(uint16_t code, int32_t value);
-    // After dropped events: posts what changed between the keys seen down and the device's.
-    void resynchronise();
-    // Whether a record repeats what the last resynchronisation already posted.
-    bool alreadyPostedByResync(uint16_t code, int32_t value);
-    // Sets m_resyncMarksLeft from the two sets of marks.
-    void noteResyncMarks();
+    // After dropped events: posts what changed between the keys seen down and
+    // the device's; false when the device's key state could not be read.
+    bool resynchronise();
+    // Whether a record is of a key hidden until it is pressed again.
+    bool hiddenUntilPressed(uint16_t code, int32_t value);
     void closeDevice();
 
     VString m_devicePath;
@@ -96,11 +95,8 @@ private:
     VKeySet m_keysDown;  // pressed and not released, as posted
     // Between a SYN_DROPPED record and the SYN_REPORT that ends its frame.
     bool m_skippingDroppedFrame = false;
-    // The kernel's records queued after a resynchronisation may repeat what it
-    // posted: the next press of a modifier it pressed is not posted again, and
-    // keys it released, or saw down without posting them (character keys),
-    // are hidden with their repeats and release until they are pressed again.
-    VKeySet m_pressedByResync;
+    // Character keys down when the key state was read, not posted then: their
+    // repeats and release stay unposted until they are pressed again.
     VKeySet m_hiddenUntilPressed;
-    bool m_resyncMarksLeft = false;  // either set above is not empty
+    bool m_hiddenKeysLeft = false;  // m_hiddenUntilPressed is not empty
 };

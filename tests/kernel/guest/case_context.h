@@ -21,6 +21,7 @@ void runRepeatOptionsCase(CaseContext &context);
 void runGrabCase(CaseContext &context);
 void runUnplugCase(CaseContext &context);
 void runDroppedEventsCase(CaseContext &context);
+void runDroppedFloodCase(CaseContext &context);
 void runZapCase(CaseContext &context);
 void runTerminateCase(CaseContext &context);
 void runHotplugCase(CaseContext &context);

@@ -29,7 +29,7 @@ constexpr std::array cases{
     CaseEntry{"leds", runLedCase},
     CaseEntry{"leds-at-start", runLedAtStartCase}, CaseEntry{"repeat-options", runRepeatOptionsCase},
     CaseEntry{"grab", runGrabCase},             CaseEntry{"unplug", runUnplugCase},
-    CaseEntry{"dropped-events", runDroppedEventsCase},
+    CaseEntry{"dropped-events", runDroppedEventsCase}, CaseEntry{"dropped-flood", runDroppedFloodCase},
     CaseEntry{"zap", runZapCase},               CaseEntry{"terminate", runTerminateCase},
     CaseEntry{"hotplug", runHotplugCase},       CaseEntry{"hotplug-cycles", runHotplugCyclesCase},
     CaseEntry{"hotplug-overflow", runHotplugOverflowCase}, CaseEntry{"no-hotplug", runNoHotplugCase},
