@@ -1,5 +1,6 @@
 #include "vevdevkeyboardhandler.h"
 
+#include <fcntl.h>
 #include <linux/input.h>
 #include <sys/ioctl.h>
 #include <sys/time.h>
@@ -8,6 +9,8 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "vfd.h"
 #include "vinputlogging.h"
@@ -68,6 +71,8 @@ VEvdevKeyboardHandler::VEvdevKeyboardHandler(const VString &devicePath, int &fd,
       m_fd(fd)
 {
     fd = -1;
+    const int flags = ::fcntl(m_fd.get(), F_GETFL);
+    m_fdWritable = flags < 0 || (flags & O_ACCMODE) != O_RDONLY;
 
     vCDebug(inputCategory()) << "Create keyboard handler with for device" << m_devicePath;
     setObjectName("LinuxInput Keyboard Handler");
@@ -91,6 +96,34 @@ VEvdevKeyboardHandler::~VEvdevKeyboardHandler()
 void VEvdevKeyboardHandler::closeDevice()
 {
     m_fd.reset();
+    m_ledFd.reset();
+}
+
+int VEvdevKeyboardHandler::ledDescriptor() const
+{
+    if (!m_fd.isValid())
+        return -1;
+    return m_fdWritable ? m_fd.get() : m_ledFd.get();
+}
+
+bool VEvdevKeyboardHandler::openForLedWrites()
+{
+    if (!m_fd.isValid() || setsLeds())
+        return setsLeds();
+    const std::string localPath = m_devicePath.toLocal8Bit();
+    VFd writer = VFd::open(localPath.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (!writer.isValid()) {
+        vCDebug(inputCategory()) << "Keyboard device" << m_devicePath
+                                 << "still cannot be written:" << std::strerror(errno);
+        return false;
+    }
+    m_ledFd = std::move(writer);
+    vCDebug(inputCategory()) << "Keyboard device" << m_devicePath << "can be written now: setting its LEDs";
+    const VKeyState::Locks &locks = keyState.locks;
+    switchLed(LED_NUML, locks[Lock::Num]);
+    switchLed(LED_CAPSL, locks[Lock::Caps]);
+    switchLed(LED_SCROLLL, locks[Lock::Scroll]);
+    return true;
 }
 
 void VEvdevKeyboardHandler::restoreBuiltinKeymap()
@@ -105,6 +138,9 @@ void VEvdevKeyboardHandler::restoreBuiltinKeymap()
     // The tables start from an idle key state with the two options kept and
     // the locks as the LEDs show them.
     keyState = {.noZap = keyState.noZap, .composeEnabled = keyState.composeEnabled};
+    // A device that has gone is asked nothing: its locks stay off.
+    if (!m_fd.isValid())
+        return;
     VKeyState::Locks &locks = keyState.locks;
     uint8_t ledBits[2] = {0, 0};
     if (::ioctl(m_fd.get(), EVIOCGLED(sizeof ledBits), ledBits) >= 0) {
@@ -155,7 +191,8 @@ bool VEvdevKeyboardHandler::loadKeymapFile(const VString &path)
     event.value = on ? 1 : 0;
 
     // The result is of no use to anyone: a keyboard without that LED simply stays dark.
-    while (::write(m_fd.get(), &event, sizeof event) < 0 && errno == EINTR) {
+    const int fd = ledDescriptor();
+    while (fd >= 0 && ::write(fd, &event, sizeof event) < 0 && errno == EINTR) {
     }
 }
 

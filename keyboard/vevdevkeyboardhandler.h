@@ -34,9 +34,13 @@ public:
                           const VString &keymapFile);
     ~VEvdevKeyboardHandler() override;
 
-    // Opens the device with the options of specification; null when it cannot be opened.
+    // Opens the device with the options of specification; null when it cannot
+    // be opened, with the errno of the failure in *openError when given. A
+    // device that may be read but not written is opened for reading alone,
+    // with one warning: it works as a keyboard, its LEDs are not set.
     static std::unique_ptr<VEvdevKeyboardHandler> openKeyboard(const VString &devicePath, const VString &specification,
-                                                               const VString &defaultKeymapFile);
+                                                               const VString &defaultKeymapFile,
+                                                               int *openError = nullptr);
 
     // Each installs tables and starts from an idle key state with the locks
     // read from the LEDs; the two options stay, and a loaded file turns compose on.
@@ -45,6 +49,13 @@ public:
     bool loadKeymapFile(const VString &path);
     void switchLed(int led, bool on);
     void toggleLanguageLock();
+
+    // Whether LED records reach the device: not while it is open for reading
+    // alone (until openForLedWrites), nor once it has gone.
+    bool setsLeds() const { return ledDescriptor() >= 0; }
+    // For a device open for reading alone: opens it for writing too, and sets
+    // its LEDs as the locks stand; true when the LEDs can be set now.
+    bool openForLedWrites();
 
     // The slot of the read notifier.
     void readEvents();
@@ -81,9 +92,14 @@ private:
     // Whether a record is of a key hidden until it is pressed again.
     bool hiddenUntilPressed(uint16_t code, int32_t value);
     void closeDevice();
+    // Where LED records go: the device's descriptor when it is open for
+    // writing, else the one openForLedWrites() opened; -1 for none.
+    int ledDescriptor() const;
 
     VString m_devicePath;
     VFd m_fd;
+    bool m_fdWritable = true;  // m_fd was not opened for reading alone
+    VFd m_ledFd;               // for LED records, beside a device open for reading alone
     VSocketNotifier *m_notifier = nullptr;
     std::unique_ptr<VKeymap::KeymapEntry[]> m_loadedKeymap;
     std::unique_ptr<VKeymap::ComposeEntry[]> m_loadedCompose;

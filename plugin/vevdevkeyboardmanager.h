@@ -19,6 +19,7 @@
 #include "vstring.h"
 
 class VDeviceDiscovery;
+class VDeviceDiscoveryHotplug;
 class VEvdevKeyboardHandler;
 
 class VEvdevKeyboardManager : public VObject {
@@ -44,10 +45,14 @@ private:
     // deviceRemoved of a watching discovery: the handler reads what its device
     // still has queued and releases every key it holds, then it is detached.
     void detachUnpluggedKeyboard(const VString &deviceNode);
+    // attributesChanged of a watching discovery: a keyboard read without its
+    // LEDs may have become writable.
+    void keyboardNodeChanged(const VString &deviceNode);
     void reportKeyboardCount() const;
 
     VString m_specification;  // the parameter string without its device paths
     std::unordered_map<VString, std::unique_ptr<VEvdevKeyboardHandler>> m_keyboards;
     VDeviceDiscovery *m_discovery = nullptr;  // a child; null with named devices
+    VDeviceDiscoveryHotplug *m_watching = nullptr;  // the discovery, when it watches
     VString m_defaultKeymapFile;
 };

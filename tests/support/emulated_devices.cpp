@@ -83,12 +83,7 @@ struct EmulatedDevice::State {
     State() = default;
     State(const State &) = delete;
     State &operator=(const State &) = delete;
-    ~State()
-    {
-        releaseGrab();
-        if (queue >= 0)
-            ::close(queue);
-    }
+    ~State() { releaseGrab(); }
 
     mutable std::mutex mutex;
     EmulatedDeviceDescription description;
@@ -109,11 +104,12 @@ struct EmulatedDevice::State {
     int reads = 0;
     int opens = 0;
     bool unplugged = false;
-    // The pty's two sides as this test holds them: the master it writes the
-    // reader's records into, and a descriptor of its own on the reader's side,
-    // to take queued records out again. -1 when there is none.
+    // The pty: the master the test writes the reader's records into (-1 when
+    // there is none), and the reader's side, opened for a moment to take
+    // queued records out again (not held open: tests count the descriptors
+    // open on a node).
     int master = -1;
-    int queue = -1;
+    std::string readerSide;
 
     bool hasLed(unsigned led) const
     {
@@ -311,7 +307,10 @@ long EmulatedDevice::State::take(const uint8_t *data, size_t length)
 
 void EmulatedDevice::State::discardQueued(uint16_t type)
 {
-    if (master < 0 || queue < 0)
+    if (master < 0 || readerSide.empty())
+        return;
+    const int queue = ::open(readerSide.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (queue < 0)
         return;
     // The reader is blocked in this very ioctl. A test thread that wrote into
     // the node meanwhile (for a reader in another process) could see its
@@ -326,6 +325,7 @@ void EmulatedDevice::State::discardQueued(uint16_t type)
             break;
         queued.insert(queued.end(), chunk, chunk + n);
     }
+    ::close(queue);
     const std::vector<uint8_t> kept = withoutQueuedRecords(queued, 0, type);
     for (size_t written = 0; written < kept.size();) {
         const ssize_t n = ::write(master, kept.data() + written, kept.size() - written);
@@ -463,7 +463,7 @@ EmulatedDevice::EmulatedDevice(EmulatedTestbed &testbed, std::string path,
         std::lock_guard lock(m_state->mutex);
         m_state->master = m_master;
         if (::ptsname_r(m_master, pty, sizeof pty) == 0)
-            m_state->queue = ::open(pty, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            m_state->readerSide = pty;
     }
 }
 

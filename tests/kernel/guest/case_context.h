@@ -27,4 +27,5 @@ void runTerminateCase(CaseContext &context);
 void runHotplugCase(CaseContext &context);
 void runHotplugCyclesCase(CaseContext &context);
 void runHotplugOverflowCase(CaseContext &context);
+void runHotplugDescriptorsCase(CaseContext &context);
 void runNoHotplugCase(CaseContext &context);

@@ -1,6 +1,7 @@
 // A keyboard unplugged (UI_DEV_DESTROY) while a key is held: the kernel's
 // release is posted, keyview warns once that the read failed, lets go of the
-// dead node, and its other keyboard goes on working.
+// dead node, and its other keyboard goes on working; to its end nothing more
+// is asked of the dead keyboard.
 
 #include <linux/input.h>
 
@@ -13,14 +14,6 @@
 namespace {
 
 constexpr std::string_view ReadFailure = "evdevkeyboard: Could not read from input device";
-
-size_t occurrences(const std::string &text, std::string_view what)
-{
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
-        ++count;
-    return count;
-}
 
 } // namespace
 
@@ -60,4 +53,9 @@ void runUnplugCase(CaseContext &context)
     report.expect(countLines(keyview->lines(), "deviceCount") == countsBefore,
                   "the keyboard count is not reported again after the unplug");
     terminateCleanly(report, *keyview);
+    // The unplugged keyboard's handler goes with keyview: its closed descriptor is asked nothing.
+    const std::string errors = keyview->errorOutput();
+    report.note(std::to_string(occurrences(errors, "evdevkeyboard: ")) + " warning(s) for the unplug, to the end");
+    report.expect(occurrences(errors, "evdevkeyboard: Failed to query led states") == 0,
+                  "no LED query of the keyboard gone; stderr: " + errors);
 }

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,7 +36,8 @@ bool makePipe(VFd &readEnd, VFd &writeEnd)
 } // namespace
 
 std::unique_ptr<KeyviewProcess> KeyviewProcess::start(const std::string &program,
-                                                      const std::vector<std::string> &arguments, CaseReport &report)
+                                                      const std::vector<std::string> &arguments, CaseReport &report,
+                                                      std::optional<unsigned> descriptorLimit)
 {
     std::unique_ptr<KeyviewProcess> process(new KeyviewProcess(report));
     VFd outWrite, errWrite;
@@ -59,7 +61,17 @@ std::unique_ptr<KeyviewProcess> KeyviewProcess::start(const std::string &program
     posix_spawn_file_actions_adddup2(&actions, outWrite.get(), STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, errWrite.get(), STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    // The child takes the limit it is spawned with; this process opens nothing until it is set back.
+    rlimit ownLimit{};
+    getrlimit(RLIMIT_NOFILE, &ownLimit);
+    if (descriptorLimit) {
+        rlimit lowered = ownLimit;
+        lowered.rlim_cur = std::min<rlim_t>(*descriptorLimit, ownLimit.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &lowered);
+    }
     int error = posix_spawn(&process->m_pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    if (descriptorLimit)
+        setrlimit(RLIMIT_NOFILE, &ownLimit);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
         report.fail("cannot start " + commandLine + ": " + std::strerror(error));

@@ -26,8 +26,11 @@ public:
     using Predicate = std::function<bool(const std::vector<JsonLine> &)>;
 
     // `keyview --json <arguments...>`; nothing (reported) if it cannot start.
+    // With descriptorLimit, keyview starts with that soft limit of open
+    // descriptors (RLIMIT_NOFILE).
     static std::unique_ptr<KeyviewProcess> start(const std::string &program, const std::vector<std::string> &arguments,
-                                                 CaseReport &report);
+                                                 CaseReport &report,
+                                                 std::optional<unsigned> descriptorLimit = std::nullopt);
     ~KeyviewProcess();
     KeyviewProcess(const KeyviewProcess &) = delete;
     KeyviewProcess &operator=(const KeyviewProcess &) = delete;

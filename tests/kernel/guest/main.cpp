@@ -33,6 +33,7 @@ constexpr std::array cases{
     CaseEntry{"zap", runZapCase},               CaseEntry{"terminate", runTerminateCase},
     CaseEntry{"hotplug", runHotplugCase},       CaseEntry{"hotplug-cycles", runHotplugCyclesCase},
     CaseEntry{"hotplug-overflow", runHotplugOverflowCase}, CaseEntry{"no-hotplug", runNoHotplugCase},
+    CaseEntry{"hotplug-descriptors", runHotplugDescriptorsCase},
 };
 
 const CaseEntry *findCase(std::string_view name)

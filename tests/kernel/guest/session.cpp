@@ -155,3 +155,11 @@ size_t countLines(const std::vector<JsonLine> &lines, std::string_view event)
 {
     return size_t(std::count_if(lines.begin(), lines.end(), [&](const JsonLine &line) { return line.isEvent(event); }));
 }
+
+size_t occurrences(const std::string &text, std::string_view what)
+{
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++count;
+    return count;
+}

@@ -76,3 +76,6 @@ bool expectCleanExit(CaseReport &report, KeyviewProcess &keyview, std::string_vi
 
 // The number of lines of this event ("key", "deviceCount" ...).
 size_t countLines(const std::vector<JsonLine> &lines, std::string_view event);
+
+// How often what stands in text (keyview's standard error, say).
+size_t occurrences(const std::string &text, std::string_view what);
