@@ -260,27 +260,28 @@ VEvdevKeyboardHandler::ReadOutcome VEvdevKeyboardHandler::readOnce()
 // it may call besides translateKey() (switchLed) stays out of line.
 [[gnu::flatten]] void VEvdevKeyboardHandler::processRecords(const uint8_t *bytes, size_t count)
 {
-    // Reading the key state makes the kernel discard the key records still
-    // queued; those of this batch after it were read before it and are older
-    // than the state, which holds what they did.
-    bool olderThanKeyState = false;
+    // Key records passed over: the rest of a frame whose start the kernel
+    // dropped, and, once the key state has been read, the rest of this batch.
+    // Reading the state makes the kernel discard the key records still queued;
+    // those of this batch after it were read before it and are older than the
+    // state, which holds what they did.
+    bool passOver = m_skippingDroppedFrame;
     for (size_t i = 0; i < count; ++i) {
         // The time of a record is of no use here: only type, code and value are read.
         RecordFields event;
         std::memcpy(&event, bytes + i * RecordSize + offsetof(input_event, type), sizeof event);
         if (event.type == EV_KEY) {
-            if (m_skippingDroppedFrame || olderThanKeyState
-                || (m_hiddenKeysLeft && hiddenUntilPressed(event.code, event.value)))
+            if (passOver || (m_hiddenKeysLeft && hiddenUntilPressed(event.code, event.value)))
                 continue;
             handleKeyRecord(event.code, event.value);
         } else if (event.type == EV_SYN) {
             // The kernel dropped records for this reader: what follows up to the
             // next SYN_REPORT is the rest of a frame whose start is lost.
             if (event.code == SYN_DROPPED) {
-                m_skippingDroppedFrame = true;
+                m_skippingDroppedFrame = passOver = true;
             } else if (event.code == SYN_REPORT && m_skippingDroppedFrame) {
                 m_skippingDroppedFrame = false;
-                olderThanKeyState = resynchronise();
+                passOver = resynchronise();
             }
         }
     }

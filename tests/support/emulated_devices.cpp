@@ -131,7 +131,9 @@ struct EmulatedDevice::State {
     // the byte count taken, or -errno.
     long take(const uint8_t *data, size_t length);
     // What evdev does to the reader's queue when it answers EVIOCGKEY (type
-    // EV_KEY) or EVIOCGLED (EV_LED): see evdev_queue.h.
+    // EV_KEY): see evdev_queue.h. (EVIOCGLED would discard EV_LED records, but
+    // no reader here gets any, and draining the queue at every LED query
+    // could reorder what a test writes meanwhile for a reader in a child.)
     void discardQueued(uint16_t type);
 };
 
@@ -272,7 +274,6 @@ long EmulatedDevice::State::answer(UMockdevIoctlClient *client, unsigned long re
         result = description.name.empty() ? -ENOENT : copyOut(arg, bytes, length);
     } else if (_IOC_DIR(request) == _IOC_READ && nr == _IOC_NR(EVIOCGLED(0))) {
         result = copyOut(arg, bitmapOf(codesOf(lit), LED_MAX), length);
-        discardQueued(EV_LED);
     } else if (_IOC_DIR(request) == _IOC_READ && nr == _IOC_NR(EVIOCGKEY(0))) {
         result = copyOut(arg, bitmapOf(codesOf(keysDown), KEY_MAX), length);
         discardQueued(EV_KEY);
