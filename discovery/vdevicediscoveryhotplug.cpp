@@ -276,8 +276,8 @@ bool VDeviceDiscoveryHotplug::probeNodesWaitingForDescriptors()
     for (const VString &path : waiting) {
         NodeIdentity identity;
         const auto still = m_unopenable.find(path);
-        if (still == m_unopenable.end() || still->second.waits != Unopenable::ForDescriptors
-            || !identify(path, identity))
+        if (still == m_unopenable.end() || still->second.waits != Unopenable::ForDescriptors ||
+            !identify(path, identity))
             continue;
         if (!probeNode(path, Occasion::DescriptorsFreed)) {
             // Still short of them: the nodes after it would be too.
@@ -312,7 +312,7 @@ void VDeviceDiscoveryHotplug::noteUnopenable(const VString &path, int error, Occ
     if (error == ENOENT && occasion != Occasion::Scan)
         return;  // gone again already; its removal follows
     Unopenable &node = m_unopenable[path];
-    node.waits = isPermissionError(error)        ? Unopenable::ForAccess
+    node.waits = isPermissionError(error)      ? Unopenable::ForAccess
                  : isDescriptorShortage(error) ? Unopenable::ForDescriptors
                                                : Unopenable::ForNothing;
     if (node.warned)
@@ -321,8 +321,7 @@ void VDeviceDiscoveryHotplug::noteUnopenable(const VString &path, int error, Occ
         node.warned = true;
         const std::string rest =
             std::string("(") + std::strerror(error) + "); probing it again when a device is removed";
-        vCWarning(VLoggingCategory::defaultCategory()) << "Device discovery cannot open device" << path
-                                                       << rest.c_str();
+        vCWarning(VLoggingCategory::defaultCategory()) << "Device discovery cannot open device" << path << rest.c_str();
         return;
     }
     const bool waitsForAccess = node.waits == Unopenable::ForAccess;

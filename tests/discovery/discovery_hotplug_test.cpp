@@ -31,8 +31,8 @@ public:
         discovery.deviceRemoved.connect(&m_context,
                                         [this](const VString &path) { m_sent.push_back("-" + path.toUtf8()); });
         if (auto *watching = vobject_cast<VDeviceDiscoveryHotplug>(&discovery))
-            watching->attributesChanged.connect(
-                &m_context, [this](const VString &path) { m_sent.push_back("~" + path.toUtf8()); });
+            watching->attributesChanged.connect(&m_context,
+                                                [this](const VString &path) { m_sent.push_back("~" + path.toUtf8()); });
     }
     const std::vector<std::string> &sent() const { return m_sent; }
     // Runs the event loop until this has been sent (the earlier events are handled by then).

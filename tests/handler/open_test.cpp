@@ -238,7 +238,8 @@ TEST_F(HandlerTest, NodeThatCannotBeWrittenIsReadWithoutSettingItsLeds)
     testbed.setNodeMode("input/event0", 0644);
     EXPECT_TRUE(handler->openForLedWrites());
     EXPECT_TRUE(handler->setsLeds());
-    const std::vector<EmulatedRecord> asTheLocksStand = {{EV_LED, LED_NUML, 0}, {EV_LED, LED_CAPSL, 0},
+    const std::vector<EmulatedRecord> asTheLocksStand = {{EV_LED, LED_NUML, 0},
+                                                         {EV_LED, LED_CAPSL, 0},
                                                          {EV_LED, LED_SCROLLL, 0}};
     EXPECT_EQ(keyboard.writtenRecords(), asTheLocksStand);
     EXPECT_FALSE(keyboard.isLit(LED_CAPSL));

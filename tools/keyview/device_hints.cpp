@@ -57,7 +57,7 @@ std::string writeRefusal(const struct stat &node)
     return "its mode (" + mode + ") lets only its owner, " + userName(node.st_uid) + ", write it";
 }
 
-} // namespace
+}  // namespace
 
 void explainDeviceAccess()
 {
@@ -80,7 +80,8 @@ void explainNotEventDevice()
 void explainReadOnlyNodes(const std::vector<std::string> &nodes)
 {
     for (const std::string &node : nodes) {
-        std::cerr << "keyview: " << node << " can be read but not written: the plugin reads it without setting its LEDs\n";
+        std::cerr << "keyview: " << node
+                  << " can be read but not written: the plugin reads it without setting its LEDs\n";
         struct stat status;
         if (::stat(node.c_str(), &status) == 0)
             std::cerr << "keyview: " << writeRefusal(status) << '\n';

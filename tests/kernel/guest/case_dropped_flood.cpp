@@ -47,9 +47,12 @@ struct FloodKey {
 // One key per modifier: two keys of one modifier share its bit in the keymap,
 // so letting go of one of them ends the modifier whatever the other does.
 constexpr FloodKey FloodKeys[] = {
-    {KEY_LEFTSHIFT, FrameworkModifier::Shift}, {KEY_LEFTCTRL, FrameworkModifier::Control},
-    {KEY_LEFTALT, FrameworkModifier::Alt},     {KEY_X, 0},
-    {KEY_C, 0},                                {KEY_V, 0},
+    {KEY_LEFTSHIFT, FrameworkModifier::Shift},
+    {KEY_LEFTCTRL, FrameworkModifier::Control},
+    {KEY_LEFTALT, FrameworkModifier::Alt},
+    {KEY_X, 0},
+    {KEY_C, 0},
+    {KEY_V, 0},
 };
 
 uint32_t modifiersOf(const std::set<int> &down)
@@ -129,8 +132,7 @@ std::optional<int64_t> modifiersBefore(const std::vector<JsonLine> &lines, const
 bool waitForKeyLine(KeyviewProcess &keyview, size_t from, int code, int type)
 {
     return keyview.waitFor(
-        [&](const std::vector<JsonLine> &lines) { return keyLine(lines, from, code, type) != nullptr; },
-        AnswerTimeout);
+        [&](const std::vector<JsonLine> &lines) { return keyLine(lines, from, code, type) != nullptr; }, AnswerTimeout);
 }
 
 bool waitUntilStopped(const KeyviewProcess &keyview)
@@ -158,7 +160,7 @@ std::set<int> asSet(const std::optional<std::vector<int>> &codes)
     return codes ? std::set<int>(codes->begin(), codes->end()) : std::set<int>{};
 }
 
-} // namespace
+}  // namespace
 
 void runDroppedFloodCase(CaseContext &context)
 {

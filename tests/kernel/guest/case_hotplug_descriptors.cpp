@@ -52,7 +52,7 @@ void settleCounts(KeyviewProcess &keyview)
     }
 }
 
-} // namespace
+}  // namespace
 
 void runHotplugDescriptorsCase(CaseContext &context)
 {
@@ -78,10 +78,11 @@ void runHotplugDescriptorsCase(CaseContext &context)
     for (const UinputDevice *keyboard : waiting) {
         const std::vector<std::string> warnings = linesWith(errors, keyboard->node() + "\"");
         const std::vector<std::string> opener = linesWith(errors, keyboard->node() + "'");
-        const bool told = std::any_of(warnings.begin(), warnings.end(),
-                                      [](const std::string &line) { return line.find(Shortage) != std::string::npos; })
-            || std::any_of(opener.begin(), opener.end(),
-                           [](const std::string &line) { return line.find(Shortage) != std::string::npos; });
+        const bool told =
+            std::any_of(warnings.begin(), warnings.end(),
+                        [](const std::string &line) { return line.find(Shortage) != std::string::npos; }) ||
+            std::any_of(opener.begin(), opener.end(),
+                        [](const std::string &line) { return line.find(Shortage) != std::string::npos; });
         report.expect(told, keyboard->node() + " is warned about with the reason it was not attached");
     }
     for (const std::string &line : linesWith(errors, "Device discovery cannot open device"))
@@ -105,10 +106,10 @@ void runHotplugDescriptorsCase(CaseContext &context)
     if (!attachedAfter.empty()) {
         const size_t before = keyview->inputLines().size();
         attachedAfter.front()->tap(KEY_A);
-        report.expect(keyview->waitFor(
-                          [&](const std::vector<JsonLine> &) { return keyview->inputLines().size() >= before + 4; },
-                          AnswerTimeout),
-                      "a keyboard attached after waiting types");
+        report.expect(
+            keyview->waitFor([&](const std::vector<JsonLine> &) { return keyview->inputLines().size() >= before + 4; },
+                             AnswerTimeout),
+            "a keyboard attached after waiting types");
     }
     terminateCleanly(report, *keyview);
 }

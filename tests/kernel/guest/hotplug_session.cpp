@@ -40,7 +40,8 @@ int64_t lastCount(const KeyviewProcess &keyview)
 
 std::unique_ptr<KeyviewProcess> startWaitingKeyview(CaseContext &context, std::optional<unsigned> descriptorLimit)
 {
-    auto keyview = KeyviewProcess::start(context.keyview, pluginArguments({"hotplug"}), context.report, descriptorLimit);
+    auto keyview =
+        KeyviewProcess::start(context.keyview, pluginArguments({"hotplug"}), context.report, descriptorLimit);
     if (!keyview)
         throw CaseCannotStart();
     const bool waiting = keyview->waitFor(
