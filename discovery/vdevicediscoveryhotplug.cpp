@@ -220,7 +220,7 @@ void VDeviceDiscoveryHotplug::nodeAppeared(const VString &path)
         if (known->second == identity)
             return;  // a scan has seen it since it was made
         m_reported.erase(known);
-        if (!report(deviceRemoved, path))
+        if (!reportRemoved(path))
             return;
     }
     m_unopenable.erase(path);
@@ -232,9 +232,16 @@ void VDeviceDiscoveryHotplug::nodeAppeared(const VString &path)
 
 void VDeviceDiscoveryHotplug::nodeAttributesChanged(const VString &path)
 {
-    const auto waiting = m_unopenable.find(path);
     NodeIdentity identity;
-    if (waiting == m_unopenable.end() || !waiting->second.waitsForAccess || !identify(path, identity))
+    if (!identify(path, identity))
+        return;
+    if (const auto known = m_reported.find(path); known != m_reported.end()) {
+        if (known->second == identity)
+            report(attributesChanged, path);
+        return;
+    }
+    const auto waiting = m_unopenable.find(path);
+    if (waiting == m_unopenable.end() || waiting->second.waits != Unopenable::ForAccess)
         return;
     if (!probeNode(path, Occasion::AttributesChanged))
         return;
@@ -246,7 +253,44 @@ void VDeviceDiscoveryHotplug::nodeGone(const VString &path)
 {
     m_unopenable.erase(path);
     if (m_reported.erase(path))
-        report(deviceRemoved, path);
+        reportRemoved(path);
+}
+
+void VDeviceDiscoveryHotplug::deviceNotTaken(const VString &path, int error)
+{
+    const bool permission = isPermissionError(error);
+    if (!permission && !isDescriptorShortage(error))
+        return;
+    m_reported.erase(path);
+    Unopenable &node = m_unopenable[path];
+    node.waits = permission ? Unopenable::ForAccess : Unopenable::ForDescriptors;
+    node.warned = true;
+}
+
+bool VDeviceDiscoveryHotplug::probeNodesWaitingForDescriptors()
+{
+    VStringList waiting;
+    for (const auto &[path, node] : m_unopenable)
+        if (node.waits == Unopenable::ForDescriptors)
+            waiting.push_back(path);
+    for (const VString &path : waiting) {
+        NodeIdentity identity;
+        const auto still = m_unopenable.find(path);
+        if (still == m_unopenable.end() || still->second.waits != Unopenable::ForDescriptors ||
+            !identify(path, identity))
+            continue;
+        if (!probeNode(path, Occasion::DescriptorsFreed)) {
+            // Still short of them: the nodes after it would be too.
+            if (const auto again = m_unopenable.find(path);
+                again != m_unopenable.end() && again->second.waits == Unopenable::ForDescriptors)
+                return true;
+            continue;
+        }
+        m_reported[path] = identity;
+        if (!report(deviceDetected, path))
+            return false;
+    }
+    return true;
 }
 
 bool VDeviceDiscoveryHotplug::probeNode(const VString &path, Occasion occasion) const
@@ -268,16 +312,26 @@ void VDeviceDiscoveryHotplug::noteUnopenable(const VString &path, int error, Occ
     if (error == ENOENT && occasion != Occasion::Scan)
         return;  // gone again already; its removal follows
     Unopenable &node = m_unopenable[path];
-    node.waitsForAccess = isPermissionError(error);
+    node.waits = isPermissionError(error)      ? Unopenable::ForAccess
+                 : isDescriptorShortage(error) ? Unopenable::ForDescriptors
+                                               : Unopenable::ForNothing;
     if (node.warned)
         return;
-    if (occasion == Occasion::Appeared && node.waitsForAccess) {
+    if (node.waits == Unopenable::ForDescriptors) {
+        node.warned = true;
+        const std::string rest =
+            std::string("(") + std::strerror(error) + "); probing it again when a device is removed";
+        vCWarning(VLoggingCategory::defaultCategory()) << "Device discovery cannot open device" << path << rest.c_str();
+        return;
+    }
+    const bool waitsForAccess = node.waits == Unopenable::ForAccess;
+    if (occasion == Occasion::Appeared && waitsForAccess) {
         // udev may not have set its owner and mode yet.
         vCDebug(discoveryCategory()) << "hotplug device discovery waits for access to" << path;
         return;
     }
     node.warned = true;
-    if (occasion == Occasion::AttributesChanged && node.waitsForAccess) {
+    if (occasion == Occasion::AttributesChanged && waitsForAccess) {
         const std::string rest =
             std::string("yet (") + std::strerror(error) + "); probing it again when its permissions change";
         vCWarning(VLoggingCategory::defaultCategory()) << "Device discovery cannot open device" << path
@@ -300,10 +354,17 @@ bool VDeviceDiscoveryHotplug::reportGone(const VStringList &gone)
 {
     for (const VString &path : gone) {
         m_reported.erase(path);
-        if (!report(deviceRemoved, path))
+        if (!reportRemoved(path))
             return false;
     }
     return true;
+}
+
+bool VDeviceDiscoveryHotplug::reportRemoved(const VString &path)
+{
+    // Its receivers have let go of the node once the signal returns: a node
+    // short of a descriptor may have one now.
+    return report(deviceRemoved, path) && probeNodesWaitingForDescriptors();
 }
 
 bool VDeviceDiscoveryHotplug::report(VSignal<VString> &signal, const VString &path)

@@ -12,7 +12,14 @@
 // udev sets a node's owner and mode only after the kernel has made it, so a
 // new node that cannot be opened for want of permission (EACCES, EPERM) is
 // probed again whenever its attributes change, and warned about once if it
-// still cannot be opened then. While /dev/input/ does not exist (no input
+// still cannot be opened then. A node that cannot be opened for want of
+// descriptors (EMFILE, ENFILE) is warned about once, with the reason, and
+// probed again whenever a node is reported removed, once its receivers have
+// let go of it. The receiver of deviceDetected that cannot open a node for
+// either reason says so (deviceNotTaken), and the node waits as if its probe
+// had failed. A reported node whose attributes change is reported by
+// attributesChanged (a node that may be read and not written may become
+// writable). While /dev/input/ does not exist (no input
 // device yet at boot, or the directory removed), /dev is watched for its
 // creation. When the kernel's event queue overflows, the nodes are scanned
 // again and compared with those reported: each one gone or replaced is
@@ -48,6 +55,15 @@ public:
     // False when no watch could be set up: the discovery then only scans.
     bool isWatching() const { return m_notifier != nullptr; }
 
+    // From a receiver of deviceDetected that could not open path (error: its
+    // errno), having warned about it: for want of permission or of descriptors
+    // the node is no longer counted as reported, and is probed again as
+    // above. Other errors change nothing.
+    void deviceNotTaken(const VString &path, int error);
+
+    // A reported node changed in owner, mode or times (argument: its path).
+    VSignal<VString> attributesChanged;
+
 private:
     // Which node a path named when it was reported: a node made anew under the
     // same path (a replug) has another inode.
@@ -58,10 +74,11 @@ private:
     };
     // A node that could not be opened, while it is there.
     struct Unopenable {
-        bool waitsForAccess = false;  // probed again when its attributes change
+        enum Wait { ForNothing, ForAccess, ForDescriptors };
+        Wait waits = ForNothing;  // probed again when its attributes change, or when a node goes
         bool warned = false;
     };
-    enum class Occasion { Scan, Appeared, AttributesChanged };
+    enum class Occasion { Scan, Appeared, AttributesChanged, DescriptorsFreed };
 
     void readEvents();
     void handleEvent(const inotify_event &event);
@@ -83,6 +100,9 @@ private:
     static bool identify(const VString &path, NodeIdentity &identity);
     // Emits; false when a receiver destroyed this discovery meanwhile.
     bool report(VSignal<VString> &signal, const VString &path);
+    // Reports path removed, then probes the nodes that waited for descriptors.
+    bool reportRemoved(const VString &path);
+    bool probeNodesWaitingForDescriptors();
     // Takes each path out of those reported and reports it removed, in order;
     // false when a receiver destroyed this discovery meanwhile.
     bool reportGone(const VStringList &gone);

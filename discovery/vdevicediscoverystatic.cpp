@@ -1,5 +1,8 @@
 #include "vdevicediscoverystatic.h"
 
+#include <cstring>
+#include <string>
+
 #include "vdeviceprobe.h"
 #include "vdiscoverylogging.h"
 
@@ -24,7 +27,13 @@ bool VDeviceDiscoveryStatic::probeDevice(const VString &path) const
 {
     const VDeviceProbe probe = probeDeviceNode(path, m_types);
     if (probe.result == VDeviceProbe::CannotOpen) {
-        vCWarning(VLoggingCategory::defaultCategory()) << "Device discovery cannot open device" << path;
+        // Asked later, the node would open: only now is the reason known.
+        if (isDescriptorShortage(probe.openError))
+            vCWarning(VLoggingCategory::defaultCategory())
+                << "Device discovery cannot open device" << path
+                << (std::string("(") + std::strerror(probe.openError) + ")").c_str();
+        else
+            vCWarning(VLoggingCategory::defaultCategory()) << "Device discovery cannot open device" << path;
         return false;
     }
     vCDebug(discoveryCategory()) << "doing static device discovery for " << path;

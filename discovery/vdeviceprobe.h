@@ -4,6 +4,7 @@
 // evdev interface reports, and the listing of the directories probed. Nothing
 // here logs; each discovery writes its own lines about what it found.
 
+#include <cerrno>
 #include <functional>
 
 #include "vdevicediscovery.h"
@@ -16,6 +17,12 @@ struct VDeviceProbe {
     const char *found = nullptr;  // the classification's debug text ("Found keyboard at"); null for
                                   // a graphics card taken by name and for a node that does not match
 };
+
+// Whether a failed open (its errno) is for want of descriptors, the process's (EMFILE) or the system's (ENFILE).
+inline bool isDescriptorShortage(int error)
+{
+    return error == EMFILE || error == ENFILE;
+}
 
 // One open (read-only, non-blocking, close-on-exec), at most three capability
 // queries and one close. A graphics card is known by "card" in its path.

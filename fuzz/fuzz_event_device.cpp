@@ -11,10 +11,13 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "evdev_queue.h"
 
 namespace {
 
-const FuzzEventDevice *current = nullptr;
+FuzzEventDevice *current = nullptr;
 
 } // namespace
 
@@ -41,7 +44,13 @@ int FuzzEventDevice::takeReadEnd()
     return fd;
 }
 
-void FuzzEventDevice::write(const void *bytes, size_t size) const
+void FuzzEventDevice::write(const void *bytes, size_t size)
+{
+    putIntoPipe(bytes, size);
+    m_streamEnd += size;
+}
+
+void FuzzEventDevice::putIntoPipe(const void *bytes, size_t size) const
 {
     const auto *at = static_cast<const uint8_t *>(bytes);
     while (size > 0) {
@@ -69,7 +78,7 @@ void FuzzEventDevice::pass(const input_event &record)
         m_keysDown.erase(record.code);
 }
 
-int FuzzEventDevice::answer(unsigned long request, void *argument) const
+int FuzzEventDevice::answer(unsigned long request, void *argument)
 {
     const bool evdevRead = _IOC_TYPE(request) == 'E' && _IOC_DIR(request) == _IOC_READ;
     const size_t length = _IOC_SIZE(request);
@@ -77,18 +86,36 @@ int FuzzEventDevice::answer(unsigned long request, void *argument) const
         const VKeySet::KernelBitmap bits = m_keysDown.toKernelBitmap();
         const size_t count = std::min(length, sizeof bits);
         std::memcpy(argument, bits.data(), count);
+        discardQueued(EV_KEY);
         return int(count);
     }
     if (evdevRead && _IOC_NR(request) == _IOC_NR(EVIOCGLED(0)) && m_leds && length > 0) {
         std::memset(argument, 0, length);
         *static_cast<uint8_t *>(argument) = *m_leds;
+        discardQueued(EV_LED);
         return int(std::min<size_t>(length, 1));
     }
     errno = ENOTTY;
     return -1;
 }
 
-const FuzzEventDevice *FuzzEventDevice::on(int fd)
+void FuzzEventDevice::discardQueued(uint16_t type)
+{
+    std::vector<uint8_t> queued;
+    uint8_t chunk[4096];
+    ssize_t n;
+    while ((n = ::read(m_readEnd, chunk, sizeof chunk)) > 0)
+        queued.insert(queued.end(), chunk, chunk + n);
+    // Where the reader stands in the stream: a record it has read in part
+    // goes on at the head of the pipe.
+    const size_t readUpTo = m_streamEnd - queued.size();
+    const size_t head = (sizeof(input_event) - readUpTo % sizeof(input_event)) % sizeof(input_event);
+    const std::vector<uint8_t> kept = withoutQueuedRecords(queued, head, type);
+    putIntoPipe(kept.data(), kept.size());
+    m_streamEnd -= queued.size() - kept.size();
+}
+
+FuzzEventDevice *FuzzEventDevice::on(int fd)
 {
     return current && fd == current->m_readEnd ? current : nullptr;
 }
@@ -101,7 +128,7 @@ extern "C" int ioctl(int fd, unsigned long request, ...) noexcept
     va_start(arguments, request);
     void *argument = va_arg(arguments, void *);
     va_end(arguments);
-    if (const FuzzEventDevice *device = FuzzEventDevice::on(fd))
+    if (FuzzEventDevice *device = FuzzEventDevice::on(fd))
         return device->answer(request, argument);
     return int(::syscall(SYS_ioctl, fd, request, argument));
 }

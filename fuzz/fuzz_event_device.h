@@ -4,10 +4,12 @@
 // The keyboard handler under test reads what is written into the pipe, and
 // asks the device what a real one answers: EVIOCGKEY, the keys down, kept here
 // as the input core keeps them from every key record that passed the device
-// (those lost to a reader that fell behind included), and EVIOCGLED. This
-// program's ioctl() takes the place of the C library's to answer them for the
-// pipe's read end; every other descriptor's request goes to the system.
-// One device at a time.
+// (those lost to a reader that fell behind included), and EVIOCGLED. As evdev
+// does, each answer takes the records of its type still queued out of the
+// pipe (evdev_queue.h): the key records read after an EVIOCGKEY are newer
+// than its answer. This program's ioctl() takes the place of the C library's
+// to answer them for the pipe's read end; every other descriptor's request
+// goes to the system. One device at a time.
 
 #include <linux/input.h>
 
@@ -29,7 +31,7 @@ public:
     int takeReadEnd();
     // Writes bytes into the pipe, or aborts: the caller keeps what is unread
     // below the pipe's capacity (WriteLimit).
-    void write(const void *bytes, size_t size) const;
+    void write(const void *bytes, size_t size);
     static constexpr size_t WriteLimit = 32768;
     // Whether the reader has something left to read.
     bool readable() const;
@@ -43,13 +45,18 @@ public:
     const VKeySet &keysDown() const { return m_keysDown; }
 
     // The answer to an ioctl on the read end: the result, errno set when -1.
-    int answer(unsigned long request, void *argument) const;
+    int answer(unsigned long request, void *argument);
     // The device whose read end is fd, or null.
-    static const FuzzEventDevice *on(int fd);
+    static FuzzEventDevice *on(int fd);
 
 private:
+    // Takes the records of this type out of what the pipe holds.
+    void discardQueued(uint16_t type);
+    void putIntoPipe(const void *bytes, size_t size) const;
+
     int m_fds[2] = {-1, -1};
     int m_readEnd = -1;  // stays known after the handler took it over
     std::optional<uint8_t> m_leds;
     VKeySet m_keysDown;
+    size_t m_streamEnd = 0;  // bytes written into the pipe, less those discarded
 };

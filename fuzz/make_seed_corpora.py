@@ -172,6 +172,12 @@ def events_seeds():
         # A modifier pressed while records were lost, then released in a second drop.
         "modifier-across-two-drops": bytes([0]) + key_frame(KEY_LEFTSHIFT, PRESS, lost=True) + dropped + report
         + DELIVER + key_frame(KEY_LEFTSHIFT, RELEASE, lost=True) + dropped + report + taps(KEY_A) + DELIVER,
+        # More than one read queued past the drop: Shift pressed and released by turns, up at last,
+        # then a letter tapped likewise, then a typed.
+        "flood-past-one-read": bytes([0]) + key_frame(KEY_LEFTSHIFT, PRESS) + DELIVER
+        + taps(*letters, lost=True) + dropped + report
+        + b"".join(key_frame(KEY_LEFTSHIFT, RELEASE if i % 2 == 0 else PRESS) for i in range(21))
+        + b"".join(key_frame(17, PRESS if i % 2 == 0 else RELEASE) for i in range(22)) + taps(KEY_A) + DELIVER,
         # Records cut anywhere, other types among them.
         "cut-records": bytes([LED_QUERY_FAILS]) + raw(raw_record(EV_KEY, KEY_A, PRESS)[:7]) + DELIVER
         + raw(raw_record(EV_KEY, KEY_A, PRESS)[7:] + raw_record(EV_LED, 1, 1) + raw_record(EV_KEY, KEY_A, RELEASE)[:23])

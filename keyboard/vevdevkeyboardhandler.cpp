@@ -1,5 +1,6 @@
 #include "vevdevkeyboardhandler.h"
 
+#include <fcntl.h>
 #include <linux/input.h>
 #include <sys/ioctl.h>
 #include <sys/time.h>
@@ -8,6 +9,8 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "vfd.h"
 #include "vinputlogging.h"
@@ -69,6 +72,8 @@ VEvdevKeyboardHandler::VEvdevKeyboardHandler(const VString &devicePath, int &fd,
       m_numLock(numLock)
 {
     fd = -1;
+    const int flags = ::fcntl(m_fd.get(), F_GETFL);
+    m_fdWritable = flags < 0 || (flags & O_ACCMODE) != O_RDONLY;
 
     vCDebug(inputCategory()) << "Create keyboard handler with for device" << m_devicePath;
     setObjectName("LinuxInput Keyboard Handler");
@@ -94,6 +99,34 @@ VEvdevKeyboardHandler::~VEvdevKeyboardHandler()
 void VEvdevKeyboardHandler::closeDevice()
 {
     m_fd.reset();
+    m_ledFd.reset();
+}
+
+int VEvdevKeyboardHandler::ledDescriptor() const
+{
+    if (!m_fd.isValid())
+        return -1;
+    return m_fdWritable ? m_fd.get() : m_ledFd.get();
+}
+
+bool VEvdevKeyboardHandler::openForLedWrites()
+{
+    if (!m_fd.isValid() || setsLeds())
+        return setsLeds();
+    const std::string localPath = m_devicePath.toLocal8Bit();
+    VFd writer = VFd::open(localPath.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (!writer.isValid()) {
+        vCDebug(inputCategory()) << "Keyboard device" << m_devicePath
+                                 << "still cannot be written:" << std::strerror(errno);
+        return false;
+    }
+    m_ledFd = std::move(writer);
+    vCDebug(inputCategory()) << "Keyboard device" << m_devicePath << "can be written now: setting its LEDs";
+    const VKeyState::Locks &locks = keyState.locks;
+    switchLed(LED_NUML, locks[Lock::Num]);
+    switchLed(LED_CAPSL, locks[Lock::Caps]);
+    switchLed(LED_SCROLLL, locks[Lock::Scroll]);
+    return true;
 }
 
 void VEvdevKeyboardHandler::restoreBuiltinKeymap()
@@ -108,6 +141,9 @@ void VEvdevKeyboardHandler::restoreBuiltinKeymap()
     // The tables start from an idle key state with the two options kept and
     // the locks as the LEDs show them.
     keyState = {.noZap = keyState.noZap, .composeEnabled = keyState.composeEnabled};
+    // A device that has gone is asked nothing: its locks stay off.
+    if (!m_fd.isValid())
+        return;
     VKeyState::Locks &locks = keyState.locks;
     uint8_t ledBits[2] = {0, 0};
     if (::ioctl(m_fd.get(), EVIOCGLED(sizeof ledBits), ledBits) >= 0) {
@@ -163,7 +199,8 @@ bool VEvdevKeyboardHandler::loadKeymapFile(const VString &path)
     event.value = on ? 1 : 0;
 
     // The result is of no use to anyone: a keyboard without that LED simply stays dark.
-    while (::write(m_fd.get(), &event, sizeof event) < 0 && errno == EINTR) {
+    const int fd = ledDescriptor();
+    while (fd >= 0 && ::write(fd, &event, sizeof event) < 0 && errno == EINTR) {
     }
 }
 
@@ -232,22 +269,28 @@ VEvdevKeyboardHandler::ReadOutcome VEvdevKeyboardHandler::readOnce()
 // it may call besides translateKey() (switchLed) stays out of line.
 [[gnu::flatten]] void VEvdevKeyboardHandler::processRecords(const uint8_t *bytes, size_t count)
 {
+    // Key records passed over: the rest of a frame whose start the kernel
+    // dropped, and, once the key state has been read, the rest of this batch.
+    // Reading the state makes the kernel discard the key records still queued;
+    // those of this batch after it were read before it and are older than the
+    // state, which holds what they did.
+    bool passOver = m_skippingDroppedFrame;
     for (size_t i = 0; i < count; ++i) {
         // The time of a record is of no use here: only type, code and value are read.
         RecordFields event;
         std::memcpy(&event, bytes + i * RecordSize + offsetof(input_event, type), sizeof event);
         if (event.type == EV_KEY) {
-            if (m_skippingDroppedFrame || (m_resyncMarksLeft && alreadyPostedByResync(event.code, event.value)))
+            if (passOver || (m_hiddenKeysLeft && hiddenUntilPressed(event.code, event.value)))
                 continue;
             handleKeyRecord(event.code, event.value);
         } else if (event.type == EV_SYN) {
             // The kernel dropped records for this reader: what follows up to the
             // next SYN_REPORT is the rest of a frame whose start is lost.
             if (event.code == SYN_DROPPED) {
-                m_skippingDroppedFrame = true;
+                m_skippingDroppedFrame = passOver = true;
             } else if (event.code == SYN_REPORT && m_skippingDroppedFrame) {
                 m_skippingDroppedFrame = false;
-                resynchronise();
+                passOver = resynchronise();
             }
         }
     }

@@ -40,9 +40,13 @@ public:
                           const VString &keymapFile, std::optional<bool> numLock = std::nullopt);
     ~VEvdevKeyboardHandler() override;
 
-    // Opens the device with the options of specification; null when it cannot be opened.
+    // Opens the device with the options of specification; null when it cannot
+    // be opened, with the errno of the failure in *openError when given. A
+    // device that may be read but not written is opened for reading alone,
+    // with one warning: it works as a keyboard, its LEDs are not set.
     static std::unique_ptr<VEvdevKeyboardHandler> openKeyboard(const VString &devicePath, const VString &specification,
-                                                               const VString &defaultKeymapFile);
+                                                               const VString &defaultKeymapFile,
+                                                               int *openError = nullptr);
 
     // Each installs tables and starts from an idle key state with the locks
     // read from the LEDs; the two options stay, and a loaded file turns compose on.
@@ -51,6 +55,13 @@ public:
     bool loadKeymapFile(const VString &path);
     void switchLed(int led, bool on);
     void toggleLanguageLock();
+
+    // Whether LED records reach the device: not while it is open for reading
+    // alone (until openForLedWrites), nor once it has gone.
+    bool setsLeds() const { return ledDescriptor() >= 0; }
+    // For a device open for reading alone: opens it for writing too, and sets
+    // its LEDs as the locks stand; true when the LEDs can be set now.
+    bool openForLedWrites();
 
     // The slot of the read notifier.
     void readEvents();
@@ -97,16 +108,20 @@ private:
     void handleKeyRecord(uint16_t code, int32_t value);
     // What translation asks of the handler: an LED switched, a console switch passed on.
     void actOn(KeyAction action);
-    // After dropped events: posts what changed between the keys seen down and the device's.
-    void resynchronise();
-    // Whether a record repeats what the last resynchronisation already posted.
-    bool alreadyPostedByResync(uint16_t code, int32_t value);
-    // Sets m_resyncMarksLeft from the two sets of marks.
-    void noteResyncMarks();
+    // After dropped events: posts what changed between the keys seen down and
+    // the device's; false when the device's key state could not be read.
+    bool resynchronise();
+    // Whether a record is of a key hidden until it is pressed again.
+    bool hiddenUntilPressed(uint16_t code, int32_t value);
     void closeDevice();
+    // Where LED records go: the device's descriptor when it is open for
+    // writing, else the one openForLedWrites() opened; -1 for none.
+    int ledDescriptor() const;
 
     VString m_devicePath;
     VFd m_fd;
+    bool m_fdWritable = true;  // m_fd was not opened for reading alone
+    VFd m_ledFd;               // for LED records, beside a device open for reading alone
     VSocketNotifier *m_notifier = nullptr;
     std::optional<bool> m_numLock;  // the numlock= option
     std::unique_ptr<VKeymap::KeymapEntry[]> m_loadedKeymap;
@@ -119,13 +134,10 @@ private:
     VKeySet m_keysDown;  // pressed and not released, as posted
     // Between a SYN_DROPPED record and the SYN_REPORT that ends its frame.
     bool m_skippingDroppedFrame = false;
-    // The kernel's records queued after a resynchronisation may repeat what it
-    // posted: the next press of a modifier it pressed is not posted again, and
-    // keys it released, or saw down without posting them (character keys),
-    // are hidden with their repeats and release until they are pressed again.
-    VKeySet m_pressedByResync;
+    // Character keys down when the key state was read, not posted then: their
+    // repeats and release stay unposted until they are pressed again.
     VKeySet m_hiddenUntilPressed;
-    bool m_resyncMarksLeft = false;  // either set above is not empty
+    bool m_hiddenKeysLeft = false;  // m_hiddenUntilPressed is not empty
 
     int32_t m_grab = 0;   // the grab= value the device was opened with
     bool m_away = false;  // between leaveConsole() and returnToConsole()

@@ -40,7 +40,6 @@ void VEvdevKeyboardHandler::returnToConsole()
     // The keys held now were pressed on the other VT (the switch back among
     // them). Asking for them also drops the key records still queued, the
     // presses of that switch included, so none of them is posted late.
-    m_pressedByResync.clear();
     m_hiddenUntilPressed.clear();
     VKeySet::KernelBitmap bits{};
     if (::ioctl(m_fd.get(), EVIOCGKEY(sizeof bits), bits.data()) >= 0)
@@ -48,7 +47,7 @@ void VEvdevKeyboardHandler::returnToConsole()
     else
         vCDebug(inputCategory()) << "evdevkeyboard: The key state cannot be read on the return to the VT:"
                                  << std::strerror(errno);
-    noteResyncMarks();
+    m_hiddenKeysLeft = !m_hiddenUntilPressed.isEmpty();
 
     // The other VT's console drove the LEDs meanwhile.
     switchLed(LED_NUML, keyState.locks[VKeyState::Lock::Num]);

@@ -22,9 +22,8 @@ constexpr int MaxDrainReads = 64;
 
 void VEvdevKeyboardHandler::releaseHeldKeys()
 {
-    m_pressedByResync.clear();
     m_hiddenUntilPressed.clear();
-    noteResyncMarks();
+    m_hiddenKeysLeft = false;
     m_keysDown.forEach([this](uint16_t code) { handleKeyRecord(code, 0); });
 }
 
@@ -36,66 +35,53 @@ void VEvdevKeyboardHandler::finishDevice()
     releaseHeldKeys();
 }
 
-void VEvdevKeyboardHandler::resynchronise()
+bool VEvdevKeyboardHandler::resynchronise()
 {
+    // The kernel answers with the state now and discards the key records still
+    // queued for this descriptor: every key record read after this is newer.
     VKeySet::KernelBitmap bits{};
     if (::ioctl(m_fd.get(), EVIOCGKEY(sizeof bits), bits.data()) < 0) {
         // A device that has gone says so at the next read, where it is handled.
         vCDebug(inputCategory()) << "evdevkeyboard: Events were dropped and the key state cannot be read:"
                                  << std::strerror(errno);
-        return;
+        return false;
     }
     const VKeySet down = VKeySet::fromKernelBitmap(bits);
 
-    // Keys released while the records were lost: released now, and what the
-    // kernel may still have queued of them (repeats, the release) is not posted.
-    // A press an earlier resynchronisation posted is not waiting in the queue
-    // any more: the key's next press is the user's.
+    // Keys released while the records were lost are released now.
     const VKeySet released = m_keysDown.without(down);
-    released.forEach([this](uint16_t code) {
-        handleKeyRecord(code, 0);
-        m_pressedByResync.erase(code);
-        m_hiddenUntilPressed.insert(code);
-    });
+    released.forEach([this](uint16_t code) { handleKeyRecord(code, 0); });
 
     // Keys pressed while the records were lost. Modifiers are pressed, so the
     // keys typed next get them. Character keys are not: typing a character
     // now, after others that were lost, would put it out of order; they stay
-    // unposted, with their repeats and release, until pressed again.
+    // unposted, with their repeats and release, until pressed again. Keys
+    // hidden so before and up now need hiding no more.
     int pressedCount = 0;
-    const VKeySet pressed = down.without(m_keysDown).without(m_hiddenUntilPressed);
-    pressed.forEach([&](uint16_t code) {
+    m_hiddenUntilPressed.clear();
+    down.without(m_keysDown).forEach([&](uint16_t code) {
         if (isModifierKey(code)) {
             handleKeyRecord(code, 1);
-            m_pressedByResync.insert(code);
             ++pressedCount;
         } else {
             m_hiddenUntilPressed.insert(code);
         }
     });
+    m_hiddenKeysLeft = !m_hiddenUntilPressed.isEmpty();
 
-    noteResyncMarks();
     vCDebug(inputCategory()) << "evdevkeyboard: Resynchronised after dropped events:"
                              << int(released.count()) + pressedCount << "keys changed";
+    return true;
 }
 
-bool VEvdevKeyboardHandler::alreadyPostedByResync(uint16_t code, int32_t value)
+bool VEvdevKeyboardHandler::hiddenUntilPressed(uint16_t code, int32_t value)
 {
-    bool skip = false;
-    if (m_pressedByResync.contains(code)) {
-        m_pressedByResync.erase(code);
-        skip = value == 1;
-    } else if (m_hiddenUntilPressed.contains(code)) {
-        // A new press is the user's and goes through; until then the key stays hidden.
-        skip = value != 1;
-        if (value != 2)
-            m_hiddenUntilPressed.erase(code);
+    if (!m_hiddenUntilPressed.contains(code))
+        return false;
+    // A new press is the user's and goes through; until then the key stays hidden.
+    if (value != 2) {
+        m_hiddenUntilPressed.erase(code);
+        m_hiddenKeysLeft = !m_hiddenUntilPressed.isEmpty();
     }
-    noteResyncMarks();
-    return skip;
-}
-
-void VEvdevKeyboardHandler::noteResyncMarks()
-{
-    m_resyncMarksLeft = !(m_pressedByResync.isEmpty() && m_hiddenUntilPressed.isEmpty());
+    return value != 1;
 }

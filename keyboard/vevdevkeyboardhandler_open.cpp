@@ -37,11 +37,17 @@ int eventDeviceError(int fd)
     return ::ioctl(fd, EVIOCGVERSION, &version) == 0 ? 0 : errno;
 }
 
+bool isPermissionError(int error)
+{
+    return error == EACCES || error == EPERM;
+}
+
 } // namespace
 
 std::unique_ptr<VEvdevKeyboardHandler> VEvdevKeyboardHandler::openKeyboard(const VString &devicePath,
                                                                            const VString &specification,
-                                                                           const VString &defaultKeymapFile)
+                                                                           const VString &defaultKeymapFile,
+                                                                           int *openError)
 {
     vCDebug(inputCategory()) << "Try to create keyboard handler for" << devicePath << specification;
 
@@ -49,23 +55,36 @@ std::unique_ptr<VEvdevKeyboardHandler> VEvdevKeyboardHandler::openKeyboard(const
 
     vCDebug(inputCategory()) << "Opening keyboard at" << devicePath;
 
+    // Writing is for the LEDs alone: a node that may only be read (a mode of
+    // 0644, a group with read access) is still a keyboard.
     const std::string localPath = devicePath.toLocal8Bit();
     VFd device = VFd::open(localPath.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    int openError = errno;
+    int error = errno;
+    const int writeError = device.isValid() ? 0 : error;
+    if (!device.isValid() && isPermissionError(error)) {
+        device = VFd::open(localPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (!device.isValid() && !isPermissionError(errno))
+            error = errno;
+    }
     if (device.isValid() && !isCharacterDevice(device.get())) {
         device.reset();
-        openError = ENOTTY;
+        error = ENOTTY;
     }
     if (device.isValid()) {
-        if (const int error = eventDeviceError(device.get()); error != 0) {
+        if (const int queryError = eventDeviceError(device.get()); queryError != 0) {
             device.reset();
-            openError = error;
+            error = queryError;
         }
     }
     if (!device.isValid()) {
-        vWarning("Cannot open keyboard input device '%s': %s", localPath.c_str(), std::strerror(openError));
+        vWarning("Cannot open keyboard input device '%s': %s", localPath.c_str(), std::strerror(error));
+        if (openError)
+            *openError = error;
         return nullptr;
     }
+    if (writeError != 0)
+        vWarning("Cannot write to keyboard input device '%s': %s; reading it without setting its LEDs",
+                 localPath.c_str(), std::strerror(writeError));
 
     // Results ignored: a device held by another client, or one without
     // auto-repeat, still works as a keyboard.

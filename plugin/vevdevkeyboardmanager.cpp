@@ -56,7 +56,7 @@ VEvdevKeyboardManager::VEvdevKeyboardManager(const VString &specification, VObje
     vCDebug(inputCategory()) << "evdevkeyboard: Using device discovery";
     const bool hotplug = options.hotplug;
     if (hotplug)
-        m_discovery = new VDeviceDiscoveryHotplug(VDeviceDiscovery::Device_Keyboard, this);
+        m_discovery = m_watching = new VDeviceDiscoveryHotplug(VDeviceDiscovery::Device_Keyboard, this);
     else
         m_discovery = VDeviceDiscovery::create(VDeviceDiscovery::Device_Keyboard, this);
     if (!m_discovery)
@@ -65,10 +65,12 @@ VEvdevKeyboardManager::VEvdevKeyboardManager(const VString &specification, VObje
         attachKeyboard(devicePath);
     // After the scan, so that every scanned device is attached once.
     m_discovery->deviceDetected.connect(this, &VEvdevKeyboardManager::attachKeyboard);
-    if (hotplug)
-        m_discovery->deviceRemoved.connect(this, &VEvdevKeyboardManager::detachUnpluggedKeyboard);
-    else
+    if (m_watching) {
+        m_watching->deviceRemoved.connect(this, &VEvdevKeyboardManager::detachUnpluggedKeyboard);
+        m_watching->attributesChanged.connect(this, &VEvdevKeyboardManager::keyboardNodeChanged);
+    } else {
         m_discovery->deviceRemoved.connect(this, &VEvdevKeyboardManager::detachKeyboard);
+    }
 }
 
 VEvdevKeyboardManager::~VEvdevKeyboardManager()
@@ -97,13 +99,17 @@ void VEvdevKeyboardManager::attachKeyboard(const VString &node)
         replaced = true;
     }
 
+    int openError = 0;
     std::unique_ptr<VEvdevKeyboardHandler> handler =
-        VEvdevKeyboardHandler::openKeyboard(deviceNode, m_specification, m_defaultKeymapFile);
+        VEvdevKeyboardHandler::openKeyboard(deviceNode, m_specification, m_defaultKeymapFile, &openError);
     if (!handler) {
         const std::string path = deviceNode.toLocal8Bit();
         vWarning(VKeyboardManagerLines::AttachFailedFormat, path.c_str());
         if (replaced)
             reportKeyboardCount();
+        // A watching discovery tries the node again when it may open.
+        if (m_watching)
+            m_watching->deviceNotTaken(deviceNode, openError);
         return;
     }
     if (m_console)
@@ -133,6 +139,12 @@ void VEvdevKeyboardManager::detachUnpluggedKeyboard(const VString &deviceNode)
     if (VEvdevKeyboardHandler *handler = keyboard(deviceNode))
         handler->finishDevice();
     detachKeyboard(deviceNode);
+}
+
+void VEvdevKeyboardManager::keyboardNodeChanged(const VString &deviceNode)
+{
+    if (VEvdevKeyboardHandler *handler = keyboard(deviceNode); handler && !handler->setsLeds())
+        handler->openForLedWrites();
 }
 
 void VEvdevKeyboardManager::reloadKeymap(const VString &file)

@@ -25,6 +25,7 @@
 #include "vstring.h"
 
 class VDeviceDiscovery;
+class VDeviceDiscoveryHotplug;
 class VEvdevKeyboardHandler;
 class VVtConsole;
 
@@ -53,6 +54,9 @@ private:
     // deviceRemoved of a watching discovery: the handler reads what its device
     // still has queued and releases every key it holds, then it is detached.
     void detachUnpluggedKeyboard(const VString &deviceNode);
+    // attributesChanged of a watching discovery: a keyboard read without its
+    // LEDs may have become writable.
+    void keyboardNodeChanged(const VString &deviceNode);
     void reportKeyboardCount() const;
     // The VT's side of a new keyboard: its switch combinations, and away if the VT is.
     void joinConsole(VEvdevKeyboardHandler &handler);
@@ -65,5 +69,6 @@ private:
     std::unique_ptr<VVtConsole> m_console;
     std::unordered_map<VString, std::unique_ptr<VEvdevKeyboardHandler>> m_keyboards;
     VDeviceDiscovery *m_discovery = nullptr;  // a child; null with named devices
+    VDeviceDiscoveryHotplug *m_watching = nullptr;  // the discovery, when it watches
     VString m_defaultKeymapFile;
 };

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,7 +20,8 @@ using D = VDeviceDiscovery;
 
 namespace {
 
-// What the discovery sent, in order: "+path" for deviceDetected, "-path" for deviceRemoved.
+// What the discovery sent, in order: "+path" for deviceDetected, "-path" for
+// deviceRemoved, "~path" for attributesChanged.
 class SignalLog {
 public:
     explicit SignalLog(VDeviceDiscovery &discovery)
@@ -27,6 +30,9 @@ public:
                                          [this](const VString &path) { m_sent.push_back("+" + path.toUtf8()); });
         discovery.deviceRemoved.connect(&m_context,
                                         [this](const VString &path) { m_sent.push_back("-" + path.toUtf8()); });
+        if (auto *watching = vobject_cast<VDeviceDiscoveryHotplug>(&discovery))
+            watching->attributesChanged.connect(&m_context,
+                                                [this](const VString &path) { m_sent.push_back("~" + path.toUtf8()); });
     }
     const std::vector<std::string> &sent() const { return m_sent; }
     // Runs the event loop until this has been sent (the earlier events are handled by then).
@@ -226,6 +232,74 @@ TEST_F(DiscoveryHotplugAccess, NodeRefusedAtTheScanIsWarnedAboutThenProbedAgainW
     testbed.touchNode("input/event0");
     ASSERT_TRUE(signals.waitFor("+/dev/input/event0"));
     EXPECT_EQ(log.warnings().size(), 1u);
+}
+
+// A reported node whose receiver could not open it: waiting for access it is
+// reported again when its attributes change, waiting for descriptors when
+// another node goes; for other reasons it stays reported.
+struct NotTakenCase {
+    const char *name;
+    int error;
+    const char *trigger;  // "attributes" or "removal"
+    std::vector<std::string> sent;
+};
+
+class DiscoveryNotTaken : public DiscoveryHotplug, public ::testing::WithParamInterface<NotTakenCase> {};
+
+TEST_P(DiscoveryNotTaken, NodeIsReportedAgainWhenItMayOpen)
+{
+    const NotTakenCase &c = GetParam();
+    testbed.addDevice("input/event0", keyboard());
+    testbed.addDevice("input/event1", keyboard());
+    VDeviceDiscoveryHotplug discovery(D::Device_Keyboard, nullptr);
+    SignalLog signals(discovery);
+    discovery.scanDevices();
+    testbed.addDevice("input/event2", keyboard());
+    ASSERT_TRUE(signals.waitFor("+/dev/input/event2"));
+    discovery.deviceNotTaken(VString("/dev/input/event2"), c.error);
+
+    if (std::string(c.trigger) == "attributes")
+        testbed.touchNode("input/event2");
+    else
+        testbed.removeNode("input/event1");
+    // A sentinel: by its detection what came before has been handled.
+    testbed.addDevice("input/event3", keyboard());
+    ASSERT_TRUE(signals.waitFor("+/dev/input/event3"));
+    EXPECT_EQ(signals.sent(), c.sent);
+    EXPECT_TRUE(log.warnings().empty()) << "the receiver has warned";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, DiscoveryNotTaken,
+    ::testing::Values(
+        NotTakenCase{"permission_then_attributes", EACCES, "attributes",
+                     {"+/dev/input/event2", "+/dev/input/event2", "+/dev/input/event3"}},
+        NotTakenCase{"permission_then_removal", EPERM, "removal",
+                     {"+/dev/input/event2", "-/dev/input/event1", "+/dev/input/event3"}},
+        NotTakenCase{"descriptors_then_removal", EMFILE, "removal",
+                     {"+/dev/input/event2", "-/dev/input/event1", "+/dev/input/event2", "+/dev/input/event3"}},
+        NotTakenCase{"system_descriptors_then_removal", ENFILE, "removal",
+                     {"+/dev/input/event2", "-/dev/input/event1", "+/dev/input/event2", "+/dev/input/event3"}},
+        NotTakenCase{"descriptors_then_attributes", EMFILE, "attributes",
+                     {"+/dev/input/event2", "+/dev/input/event3"}},
+        // Still reported: its attributes changing are told as for any reported node.
+        NotTakenCase{"no_event_device", ENOTTY, "attributes",
+                     {"+/dev/input/event2", "~/dev/input/event2", "+/dev/input/event3"}}),
+    [](const ::testing::TestParamInfo<NotTakenCase> &info) { return std::string(info.param.name); });
+
+TEST_F(DiscoveryHotplug, AttributesOfAReportedNodeChangingAreTold)
+{
+    testbed.addDevice("input/event0", keyboard());
+    testbed.addDevice("input/event1", mouse());
+    VDeviceDiscoveryHotplug discovery(D::Device_Keyboard, nullptr);
+    SignalLog signals(discovery);
+    discovery.scanDevices();
+
+    testbed.touchNode("input/event0");
+    testbed.touchNode("input/event1");  // not reported: nothing to tell
+    testbed.addDevice("input/event2", keyboard());
+    ASSERT_TRUE(signals.waitFor("+/dev/input/event2"));
+    EXPECT_EQ(signals.sent(), (std::vector<std::string>{"~/dev/input/event0", "+/dev/input/event2"}));
 }
 
 } // namespace

@@ -215,7 +215,9 @@ TEST_F(HandlerTest, DestructionOfADisconnectedHandlerClosesNothingTwice)
     LogCapture log;
     ASSERT_TRUE(EmulatedDevice::waitFor([&] { return handler->fd() == -1; }));
     keyboard.clearWritten();
+    const size_t lines = log.lines().size();
     handler.reset();
-    EXPECT_EQ(log.count("evdevkeyboard: Failed to query led states"), 1);
+    // A device that has gone is asked nothing: no LED query, so no warning, and no LED written.
+    EXPECT_EQ(log.lines().size(), lines) << ::testing::PrintToString(log.messages());
     EXPECT_TRUE(keyboard.writtenRecords().empty()) << "LED writes on no descriptor reach nothing";
 }

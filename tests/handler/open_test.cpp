@@ -10,6 +10,7 @@
 #include <fstream>
 #include <optional>
 
+#include "file_access_checks.h"
 #include "handler_fixture.h"
 
 namespace {
@@ -214,4 +215,44 @@ TEST_F(HandlerTest, EventDeviceWhoseLedQueryFailsIsOpenedAndItsLedsSwitchedOff)
     EXPECT_EQ(keyboard.writtenRecords(), expected);
     ASSERT_EQ(log.warnings().size(), 1u);
     EXPECT_EQ(log.warnings()[0].message, "evdevkeyboard: Failed to query led states");
+}
+
+// A node that may be read and not written, as one in a group with read access
+// alone meets it: the thread checks file modes, and mode 0444 refuses writing.
+TEST_F(HandlerTest, NodeThatCannotBeWrittenIsReadWithoutSettingItsLeds)
+{
+    using Lock = VKeyState::Lock;
+    const ScopedFileAccessChecks checks;
+    testbed.setNodeMode("input/event0", 0444);
+    keyboard.setLitLeds({LED_CAPSL});
+    LogCapture log;
+    auto handler = VEvdevKeyboardHandler::openKeyboard(VString(keyboard.path()), "", {});
+
+    ASSERT_NE(handler, nullptr);
+    ASSERT_EQ(log.warnings().size(), 1u);
+    EXPECT_EQ(log.warnings()[0].message, "Cannot write to keyboard input device '" + keyboard.path() +
+                                             "': Permission denied; reading it without setting its LEDs");
+    EXPECT_TRUE(handler->keyState.locks[Lock::Caps]) << "the LED query needs no writing";
+    EXPECT_FALSE(handler->setsLeds());
+    keyboard.key(KEY_CAPSLOCK, 1);
+    keyboard.key(KEY_CAPSLOCK, 0);
+    ASSERT_TRUE(EmulatedDevice::waitFor([&] { return !handler->keyState.locks[Lock::Caps]; }));
+    EXPECT_TRUE(keyboard.writtenRecords().empty());
+    EXPECT_FALSE(handler->openForLedWrites()) << "the node still refuses writing";
+
+    testbed.setNodeMode("input/event0", 0644);
+    EXPECT_TRUE(handler->openForLedWrites());
+    EXPECT_TRUE(handler->setsLeds());
+    const std::vector<EmulatedRecord> asTheLocksStand = {{EV_LED, LED_NUML, 0},
+                                                         {EV_LED, LED_CAPSL, 0},
+                                                         {EV_LED, LED_SCROLLL, 0}};
+    EXPECT_EQ(keyboard.writtenRecords(), asTheLocksStand);
+    EXPECT_FALSE(keyboard.isLit(LED_CAPSL));
+    keyboard.key(KEY_CAPSLOCK, 1);
+    ASSERT_TRUE(keyboard.waitForWrittenRecords(4));
+    EXPECT_TRUE(keyboard.isLit(LED_CAPSL));
+    EXPECT_EQ(log.warnings().size(), 1u);
+
+    handler.reset();
+    EXPECT_EQ(descriptorsOpenOn(keyboard.path()), 0) << "both descriptors are closed";
 }

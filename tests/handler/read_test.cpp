@@ -232,8 +232,9 @@ TEST_F(ReadTest, UnpluggedDeviceIsClosedAfterTheReleaseOfItsHeldKey)
     EXPECT_TRUE(keyboard.writtenRecords().empty());
     EXPECT_EQ(log.lines().size(), 1u);
 
+    // Its destruction asks the closed descriptor nothing: one warning in all for the unplug.
     handler.reset();
-    EXPECT_EQ(log.count("evdevkeyboard: Failed to query led states"), 1);
+    EXPECT_EQ(log.lines().size(), 1u) << ::testing::PrintToString(log.messages());
 }
 
 TEST_F(ReadTest, OtherReadErrorKeepsWatching)

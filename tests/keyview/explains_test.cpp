@@ -196,6 +196,78 @@ TEST_F(KeyviewExplains, ANodeTheDiscoveryMayNotOpenGetsTheGroupHint)
     EXPECT_EQ(keyviewLines(keyview.standardError()), expected) << keyview.standardError();
 }
 
+// The node's owner, group and mode for the length of a test.
+class NodeAccess {
+public:
+    NodeAccess(const EmulatedTestbed &testbed, const std::string &name, uid_t owner, gid_t group, mode_t mode)
+    {
+        gchar *root = umockdev_testbed_get_root_dir(static_cast<UMockdevTestbed *>(testbed.testbed()));
+        m_path = std::string(root) + "/dev/" + name;
+        g_free(root);
+        m_changed = ::stat(m_path.c_str(), &m_was) == 0 && ::chown(m_path.c_str(), owner, group) == 0 &&
+                    ::chmod(m_path.c_str(), mode) == 0;
+    }
+    ~NodeAccess()
+    {
+        if (m_changed) {
+            (void)::chown(m_path.c_str(), m_was.st_uid, m_was.st_gid);
+            (void)::chmod(m_path.c_str(), m_was.st_mode & 07777);
+        }
+    }
+    NodeAccess(const NodeAccess &) = delete;
+    NodeAccess &operator=(const NodeAccess &) = delete;
+
+    bool changed() const { return m_changed; }
+
+private:
+    std::string m_path;
+    struct stat m_was {};
+    bool m_changed = false;
+};
+
+// A member of the node's group that may read it and not write it: the plugin
+// reads it without its LEDs, and keyview tells the cause, not to join the group.
+TEST_F(KeyviewExplains, ANodeItsGroupMayOnlyReadIsReadWithoutLedsAndTheModeIsSaidToBeTheCause)
+{
+    if (::access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "setpriv (util-linux) is needed to run keyview without root's file capabilities";
+    const NodeAccess access(testbed, "input/event0", 65534, 0, 0640);
+    ASSERT_TRUE(access.changed());
+    std::vector<std::string> arguments = WithoutDacCapabilities;
+    KeyviewProcess keyview({"--json", "--exit-after", "300"}, arguments);
+    ASSERT_TRUE(keyview.started());
+    EXPECT_EQ(keyview.readAllLines(), std::vector<std::string>{CountLine}) << keyview.standardError();
+    EXPECT_EQ(keyview.wait(), 0);
+    EXPECT_NE(keyview.standardError().find("Cannot write to keyboard input device '/dev/input/event0': Permission "
+                                           "denied; reading it without setting its LEDs"),
+              std::string::npos)
+        << keyview.standardError();
+    EXPECT_EQ(keyviewLines(keyview.standardError()),
+              (std::vector<std::string>{
+                  "keyview: /dev/input/event0 can be read but not written: the plugin reads it without setting its "
+                  "LEDs",
+                  "keyview: you are in its group 'root' already, and its mode (0640) lets the group read it only; a "
+                  "udev rule can give the group write access (MODE=\"0660\")",
+              }))
+        << keyview.standardError();
+}
+
+TEST_F(KeyviewExplains, ListedNodeItsGroupMayOnlyReadIsAKeyboardWithoutLeds)
+{
+    if (::access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "setpriv (util-linux) is needed to run keyview without root's file capabilities";
+    const NodeAccess access(testbed, "input/event0", 65534, 0, 0640);
+    ASSERT_TRUE(access.changed());
+    KeyviewProcess keyview({"--list-devices"}, WithoutDacCapabilities);
+    ASSERT_TRUE(keyview.started());
+    const std::vector<std::string> lines = keyview.readAllLines();
+    EXPECT_EQ(keyview.wait(), 0) << keyview.standardError();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "Keyboard:  yes, without setting its LEDs: cannot be opened for writing: Permission denied"),
+              lines.end())
+        << ::testing::PrintToString(lines);
+}
+
 struct ExitCase {
     std::vector<std::string> arguments;
     int status;

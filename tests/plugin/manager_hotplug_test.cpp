@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "emulated_devices.h"
+#include "file_access_checks.h"
 #include "log_capture.h"
 #include "plugin_test_support.h"
 #include "recording_receiver.h"
@@ -176,6 +177,30 @@ TEST_F(ManagerHotplug, WithoutHotplugKeyboardsComingAndGoingAreNotSeen)
     testbed.removeNode("input/event1");
     ASSERT_TRUE(EmulatedDevice::waitFor([&] { return watching.keyboard(e1) == nullptr; }));
     EXPECT_NE(staticManager.keyboard(e1), nullptr) << "a keyboard unplugged stays in the table";
+}
+
+// A keyboard node that may be read and not written, as one in a group with read
+// access alone meets it (the thread checks file modes; 0444 refuses writing).
+TEST_F(ManagerHotplug, NodeThatCannotBeWrittenIsAttachedAndSetsItsLedsOnceItCan)
+{
+    const ScopedFileAccessChecks checks;
+    VEvdevKeyboardManager manager(VString("hotplug"));
+    EmulatedDevice &keyboard = testbed.addDevice("input/event1");
+    testbed.setNodeMode("input/event1", 0444);
+    ASSERT_TRUE(waitUntilAttached(manager, e1));
+    EXPECT_EQ(log.messages(), std::vector<std::string>{"Cannot write to keyboard input device '/dev/input/event1': "
+                                                       "Permission denied; reading it without setting its LEDs"});
+    keyboard.key(KEY_CAPSLOCK, 1);
+    keyboard.key(KEY_CAPSLOCK, 0);
+    ASSERT_TRUE(EmulatedDevice::waitFor([&] { return receiver.keyEvents().size() >= 2; }));
+    EXPECT_TRUE(keyboard.writtenRecords().empty());
+
+    // udev gives the group write access: the LEDs are set as the locks stand.
+    testbed.setNodeMode("input/event1", 0644);
+    testbed.touchNode("input/event1");
+    ASSERT_TRUE(EmulatedDevice::waitFor([&] { return keyboard.isLit(LED_CAPSL); }));
+    EXPECT_EQ(told(), (std::vector<std::string>{"count 1", "press ", "release "}));
+    EXPECT_EQ(log.warnings().size(), 1u);
 }
 
 } // namespace

@@ -9,10 +9,12 @@
 #include <bitset>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <stdexcept>
 
+#include "evdev_queue.h"
 #include "vcoreapplication.h"
 
 namespace {
@@ -102,6 +104,12 @@ struct EmulatedDevice::State {
     int reads = 0;
     int opens = 0;
     bool unplugged = false;
+    // The pty: the master the test writes the reader's records into (-1 when
+    // there is none), and the reader's side, opened for a moment to take
+    // queued records out again (not held open: tests count the descriptors
+    // open on a node).
+    int master = -1;
+    std::string readerSide;
 
     bool hasLed(unsigned led) const
     {
@@ -122,6 +130,11 @@ struct EmulatedDevice::State {
     // Takes the whole records of one write as the kernel's evdev_write does:
     // the byte count taken, or -errno.
     long take(const uint8_t *data, size_t length);
+    // What evdev does to the reader's queue when it answers EVIOCGKEY (type
+    // EV_KEY): see evdev_queue.h. (EVIOCGLED would discard EV_LED records, but
+    // no reader here gets any, and draining the queue at every LED query
+    // could reorder what a test writes meanwhile for a reader in a child.)
+    void discardQueued(uint16_t type);
 };
 
 namespace {
@@ -263,6 +276,7 @@ long EmulatedDevice::State::answer(UMockdevIoctlClient *client, unsigned long re
         result = copyOut(arg, bitmapOf(codesOf(lit), LED_MAX), length);
     } else if (_IOC_DIR(request) == _IOC_READ && nr == _IOC_NR(EVIOCGKEY(0))) {
         result = copyOut(arg, bitmapOf(codesOf(keysDown), KEY_MAX), length);
+        discardQueued(EV_KEY);
     } else if (_IOC_DIR(request) == _IOC_READ && nr >= _IOC_NR(EVIOCGBIT(0, 0)) &&
                nr <= _IOC_NR(EVIOCGBIT(EV_MAX, 0))) {
         result = capabilities(nr - _IOC_NR(EVIOCGBIT(0, 0)), arg, length);
@@ -290,6 +304,38 @@ long EmulatedDevice::State::take(const uint8_t *data, size_t length)
             lit[record.code] = record.value != 0;
     }
     return long(whole);
+}
+
+void EmulatedDevice::State::discardQueued(uint16_t type)
+{
+    if (master < 0 || readerSide.empty())
+        return;
+    const int queue = ::open(readerSide.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (queue < 0)
+        return;
+    // The reader is blocked in this very ioctl. A test thread that wrote into
+    // the node meanwhile (for a reader in another process) could see its
+    // records put back out of order; a reader in the test's own thread cannot.
+    std::vector<uint8_t> queued;
+    uint8_t chunk[4096];
+    for (;;) {
+        const ssize_t n = ::read(queue, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        queued.insert(queued.end(), chunk, chunk + n);
+    }
+    ::close(queue);
+    const std::vector<uint8_t> kept = withoutQueuedRecords(queued, 0, type);
+    for (size_t written = 0; written < kept.size();) {
+        const ssize_t n = ::write(master, kept.data() + written, kept.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += size_t(n);
+    }
 }
 
 namespace {
@@ -412,8 +458,14 @@ EmulatedDevice::EmulatedDevice(EmulatedTestbed &testbed, std::string path,
     throwOnError(error, "umockdev_testbed_attach_ioctl");
     const std::string &node = madeAs.empty() ? m_path : madeAs;
     m_master = umockdev_testbed_get_dev_fd(testbedOf(testbed.testbed()), node.c_str());
-    if (m_master >= 0)
+    if (m_master >= 0) {
         fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+        char pty[64] = {};
+        std::lock_guard lock(m_state->mutex);
+        m_state->master = m_master;
+        if (::ptsname_r(m_master, pty, sizeof pty) == 0)
+            m_state->readerSide = pty;
+    }
 }
 
 EmulatedDevice::~EmulatedDevice()
@@ -479,6 +531,10 @@ void EmulatedDevice::dropRecords(const std::vector<input_event> &lost)
 
 void EmulatedDevice::closeInput()
 {
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->master = -1;
+    }
     if (m_master >= 0)
         ::close(m_master);
     m_master = -1;

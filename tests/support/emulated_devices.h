@@ -9,7 +9,10 @@
 //   - EVIOCGNAME (ENOENT for a description without a name);
 //   - EVIOCGBIT for the event types and for EV_KEY, EV_REL, EV_ABS, EV_MSC,
 //     EV_LED (the event types follow from what the description holds),
-//     EVIOCGLED, EVIOCGKEY (the keys the test holds down), EVIOCGREP /
+//     EVIOCGLED, EVIOCGKEY (the keys the test holds down, discarding the key
+//     records still queued for the reader as evdev does: records written
+//     before an EVIOCGKEY are older than its answer, and their key records
+//     are never read), EVIOCGREP /
 //     EVIOCSREP (ENOSYS without EV_REP), or ENOTTY for every ioctl when the
 //     description says it is no event device;
 //   - EVIOCGRAB: one descriptor at a time holds the grab; another one's grab

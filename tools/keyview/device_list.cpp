@@ -59,7 +59,8 @@ std::string plainBlock(const EventNodeReport &report)
             + std::to_string((*report.repeat)[1]) + " ms";
     return "Device:    " + report.name.value_or(unknown) + "\n"
         + "Node:      " + report.node + "\n"
-        + "Keyboard:  " + (report.keyboard ? "yes" : "no: " + report.notKeyboardBecause) + "\n"
+        + "Keyboard:  " + (report.keyboard ? "yes" : "no: " + report.notKeyboardBecause)
+        + (report.ledsNotSetBecause.empty() ? "" : ", without setting its LEDs: " + report.ledsNotSetBecause) + "\n"
         + "LEDs:      " + (report.leds ? joined(*report.leds, "none") : unknown) + "\n"
         + "Repeat:    " + repeat + "\n";
 }
@@ -83,7 +84,8 @@ std::string jsonLine(const EventNodeReport &report)
     return "{\"node\":" + jsonText(report.node)
         + ",\"name\":" + (report.name ? jsonText(*report.name) : null)
         + ",\"keyboard\":" + (report.keyboard ? "true" : "false")
-        + ",\"reason\":" + (report.keyboard ? null : jsonText(report.notKeyboardBecause))
+        + ",\"reason\":" + (!report.keyboard ? jsonText(report.notKeyboardBecause)
+                            : report.ledsNotSetBecause.empty() ? null : jsonText(report.ledsNotSetBecause))
         + ",\"leds\":" + leds
         + ",\"repeat\":" + (report.autoRepeat ? (*report.autoRepeat ? "true" : "false") : null)
         + ",\"repeatDelay\":" + repeatValue(0)

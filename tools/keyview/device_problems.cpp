@@ -27,6 +27,20 @@ struct PathWarning {
 // The discovery's warning quotes the path as the log stream quotes text.
 constexpr PathWarning DiscoveryFailure = {"Device discovery cannot open device \"", "\""};
 
+// A keyboard opened for reading alone: "Cannot write to keyboard input device
+// '<path>': <reason>; reading it without setting its LEDs".
+constexpr std::string_view ReadOnlyStart = "Cannot write to keyboard input device '";
+constexpr std::string_view ReadOnlyEnd = "; reading it without setting its LEDs";
+
+std::optional<std::string> readOnlyNode(std::string_view message)
+{
+    if (!message.starts_with(ReadOnlyStart) || !message.ends_with(ReadOnlyEnd))
+        return std::nullopt;
+    message.remove_prefix(ReadOnlyStart.size());
+    const size_t end = message.rfind("': ");
+    return end == std::string_view::npos ? std::nullopt : std::optional<std::string>(message.substr(0, end));
+}
+
 constexpr PathWarning KeymapFailures[] = {
     {"Could not open keymap file '", "'"},
     {"Could not open keymap file '", "' (Is a directory)"},
@@ -63,6 +77,12 @@ DeviceProblems::~DeviceProblems()
 void DeviceProblems::receive(VMsgType type, const char *category, const std::string &message)
 {
     if (type == VMsgType::Warning) {
+        // Read without its LEDs: no open failed, and the cause is its mode, not a group to join.
+        if (std::optional<std::string> node = readOnlyNode(message)) {
+            addOnce(m_readOnlyNodes, std::move(*node));
+            forward(type, category, message);
+            return;
+        }
         for (const std::string_view failure : OpenFailures)
             if (message.find(failure) != std::string::npos) {
                 m_openFailed = true;
@@ -82,6 +102,11 @@ void DeviceProblems::receive(VMsgType type, const char *category, const std::str
                 break;
             }
     }
+    forward(type, category, message);
+}
+
+void DeviceProblems::forward(VMsgType type, const char *category, const std::string &message) const
+{
     if (m_previous) {
         m_previous(type, category, message);
         return;

@@ -24,9 +24,12 @@ public:
     const std::vector<std::string> &undiscoveredNodes() const { return m_undiscoveredNodes; }
     // Keymap files the plugin could not load, in order, once each.
     const std::vector<std::string> &failedKeymaps() const { return m_failedKeymaps; }
+    // Nodes the plugin reads without setting their LEDs (it may not write them), in order, once each.
+    const std::vector<std::string> &readOnlyNodes() const { return m_readOnlyNodes; }
 
 private:
     void receive(VMsgType type, const char *category, const std::string &message);
+    void forward(VMsgType type, const char *category, const std::string &message) const;
 
     VMessageHandler m_previous;
     bool m_openFailed = false;
@@ -35,4 +38,5 @@ private:
     bool m_notEventDevice = false;
     std::vector<std::string> m_undiscoveredNodes;
     std::vector<std::string> m_failedKeymaps;
+    std::vector<std::string> m_readOnlyNodes;
 };

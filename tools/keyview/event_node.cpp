@@ -98,7 +98,11 @@ EventNodeReport probeEventNode(const std::string &node)
         openProblem += std::strerror(report.openError);
     }
     std::string nodeProblem = device.isValid() ? askNode(device.get(), report) : std::string();
-    report.notKeyboardBecause = !openProblem.empty() ? openProblem : nodeProblem;
+    // The plugin reads a keyboard it may not write, without setting its LEDs.
+    const bool readOnlyKeyboard = device.isValid() && isPermissionError(report.openError) && nodeProblem.empty();
+    if (readOnlyKeyboard)
+        report.ledsNotSetBecause = openProblem;
+    report.notKeyboardBecause = !openProblem.empty() && !readOnlyKeyboard ? openProblem : nodeProblem;
     report.keyboard = report.notKeyboardBecause.empty();
     return report;
 }

@@ -179,6 +179,7 @@ int main(int argc, char **argv)
         inputs.emplace_back(input);
     }
 
+    explainReadOnlyNodes(problems.readOnlyNodes());
     const bool undiscoveredForPermission = explainUndiscoveredNodes(problems);
     if (problems.permissionDenied() || undiscoveredForPermission)
         explainDeviceAccess();

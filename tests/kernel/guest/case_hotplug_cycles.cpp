@@ -75,6 +75,14 @@ void runHotplugCyclesCase(CaseContext &context)
             afterFirst = resourcesOf(*keyview);
     }
     const Resources atEnd = resourcesOf(*keyview);
+    // The node goes before the device dies: a handler detached first warns of nothing, one that
+    // read the dead device first warns once, of the failed read.
+    const std::string errors = keyview->errorOutput();
+    const size_t warnings = occurrences(errors, "evdevkeyboard: ");
+    report.note(std::to_string(warnings) + " warnings for " + std::to_string(Cycles) + " unplugs");
+    report.expect(occurrences(errors, "evdevkeyboard: Failed to query led states") == 0,
+                  "a keyboard gone is asked nothing of its LEDs; stderr: " + errors);
+    report.expect(warnings <= size_t(Cycles), "at most one warning per unplug; stderr: " + errors);
     report.note("creating a keyboard to its node being there: " + summary(toNode));
     report.note("creating a keyboard to its count line: " + summary(toAttached));
     report.note("creating a keyboard to its first key delivered: " + summary(toFirstKey));

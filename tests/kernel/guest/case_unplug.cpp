@@ -1,6 +1,7 @@
 // A keyboard unplugged (UI_DEV_DESTROY) while a key is held: the kernel's
 // release is posted, keyview warns once that the read failed, lets go of the
-// dead node, and its other keyboard goes on working.
+// dead node, and its other keyboard goes on working; to its end nothing more
+// is asked of the dead keyboard.
 
 #include <linux/input.h>
 
@@ -52,4 +53,9 @@ void runUnplugCase(CaseContext &context)
     report.expect(countLines(keyview->lines(), "deviceCount") == countsBefore,
                   "the keyboard count is not reported again after the unplug");
     terminateCleanly(report, *keyview);
+    // The unplugged keyboard's handler goes with keyview: its closed descriptor is asked nothing.
+    const std::string errors = keyview->errorOutput();
+    report.note(std::to_string(occurrences(errors, "evdevkeyboard: ")) + " warning(s) for the unplug, to the end");
+    report.expect(occurrences(errors, "evdevkeyboard: Failed to query led states") == 0,
+                  "no LED query of the keyboard gone; stderr: " + errors);
 }

@@ -22,6 +22,13 @@ DeviceDescription DeviceDescription::repeatingKeyboard(std::string name)
     return description;
 }
 
+DeviceDescription DeviceDescription::scanningKeyboard(std::string name)
+{
+    DeviceDescription description = keyboard(std::move(name));
+    description.scanCodes = true;
+    return description;
+}
+
 DeviceDescription DeviceDescription::mouse(std::string name)
 {
     DeviceDescription description;

@@ -24,6 +24,18 @@ std::optional<unsigned> EventNode::leds()
     return unsigned(bits[0]) | unsigned(bits[1]) << 8;
 }
 
+std::optional<std::vector<int>> EventNode::keysDown()
+{
+    unsigned char bits[KEY_CNT / 8] = {};
+    if (ioctl(m_fd.get(), EVIOCGKEY(sizeof bits), bits) < 0)
+        return std::nullopt;
+    std::vector<int> codes;
+    for (int code = 0; code < KEY_CNT; ++code)
+        if (bits[code / 8] >> (code % 8) & 1)
+            codes.push_back(code);
+    return codes;
+}
+
 std::optional<std::array<int, 2>> EventNode::repeat()
 {
     std::array<int, 2> values{};

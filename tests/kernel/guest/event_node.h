@@ -27,6 +27,9 @@ public:
 
     // EVIOCGLED: bit n set for lit LED n; nothing when the query fails.
     std::optional<unsigned> leds();
+    // EVIOCGKEY: the key codes down, in code order; nothing when the query
+    // fails. The kernel drops the key records still queued for this client.
+    std::optional<std::vector<int>> keysDown();
     // EVIOCGREP: {REP_DELAY, REP_PERIOD}.
     std::optional<std::array<int, 2>> repeat();
     bool setRepeat(int delay, int period);

@@ -38,9 +38,10 @@ int64_t lastCount(const KeyviewProcess &keyview)
     return -1;
 }
 
-std::unique_ptr<KeyviewProcess> startWaitingKeyview(CaseContext &context)
+std::unique_ptr<KeyviewProcess> startWaitingKeyview(CaseContext &context, std::optional<unsigned> descriptorLimit)
 {
-    auto keyview = KeyviewProcess::start(context.keyview, pluginArguments({"hotplug"}), context.report);
+    auto keyview =
+        KeyviewProcess::start(context.keyview, pluginArguments({"hotplug"}), context.report, {}, descriptorLimit);
     if (!keyview)
         throw CaseCannotStart();
     const bool waiting = keyview->waitFor(

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,9 +16,11 @@
 struct CaseContext;
 class CaseReport;
 
-// keyview with `-plugin evdevkeyboard:hotplug`, once it writes that it waits
-// for a keyboard; throws CaseCannotStart (reported) otherwise.
-std::unique_ptr<KeyviewProcess> startWaitingKeyview(CaseContext &context);
+// keyview with `-plugin evdevkeyboard:hotplug` (and this limit of open
+// descriptors, if given), once it writes that it waits for a keyboard;
+// throws CaseCannotStart (reported) otherwise.
+std::unique_ptr<KeyviewProcess> startWaitingKeyview(CaseContext &context,
+                                                    std::optional<unsigned> descriptorLimit = std::nullopt);
 
 struct PluggedKeyboard {
     std::unique_ptr<UinputDevice> device;  // null when it was not attached (reported)

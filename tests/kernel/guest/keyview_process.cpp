@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,7 +37,8 @@ bool makePipe(VFd &readEnd, VFd &writeEnd)
 
 std::unique_ptr<KeyviewProcess> KeyviewProcess::start(const std::string &program,
                                                       const std::vector<std::string> &arguments, CaseReport &report,
-                                                      const std::string &controllingTerminal)
+                                                      const std::string &controllingTerminal,
+                                                      std::optional<unsigned> descriptorLimit)
 {
     std::unique_ptr<KeyviewProcess> process(new KeyviewProcess(report));
     VFd outWrite, errWrite;
@@ -69,7 +71,17 @@ std::unique_ptr<KeyviewProcess> KeyviewProcess::start(const std::string &program
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, controllingTerminal.c_str(), O_RDWR, 0);
         commandLine += " (controlling terminal " + controllingTerminal + ")";
     }
+    // The child takes the limit it is spawned with; this process opens nothing until it is set back.
+    rlimit ownLimit{};
+    getrlimit(RLIMIT_NOFILE, &ownLimit);
+    if (descriptorLimit) {
+        rlimit lowered = ownLimit;
+        lowered.rlim_cur = std::min<rlim_t>(*descriptorLimit, ownLimit.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &lowered);
+    }
     int error = posix_spawn(&process->m_pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    if (descriptorLimit)
+        setrlimit(RLIMIT_NOFILE, &ownLimit);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {

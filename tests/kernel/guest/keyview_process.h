@@ -28,9 +28,11 @@ public:
     // `keyview --json <arguments...>`; nothing (reported) if it cannot start.
     // With a controlling terminal (a tty's path), keyview runs in a session of
     // its own with that tty as its controlling terminal and standard input;
-    // the kernel hangs the tty up when it ends.
+    // the kernel hangs the tty up when it ends. With descriptorLimit, keyview
+    // starts with that soft limit of open descriptors (RLIMIT_NOFILE).
     static std::unique_ptr<KeyviewProcess> start(const std::string &program, const std::vector<std::string> &arguments,
-                                                 CaseReport &report, const std::string &controllingTerminal = {});
+                                                 CaseReport &report, const std::string &controllingTerminal = {},
+                                                 std::optional<unsigned> descriptorLimit = std::nullopt);
     ~KeyviewProcess();
     KeyviewProcess(const KeyviewProcess &) = delete;
     KeyviewProcess &operator=(const KeyviewProcess &) = delete;

@@ -29,13 +29,14 @@ constexpr std::array cases{
     CaseEntry{"leds", runLedCase},
     CaseEntry{"leds-at-start", runLedAtStartCase}, CaseEntry{"repeat-options", runRepeatOptionsCase},
     CaseEntry{"grab", runGrabCase},             CaseEntry{"unplug", runUnplugCase},
-    CaseEntry{"dropped-events", runDroppedEventsCase},
+    CaseEntry{"dropped-events", runDroppedEventsCase}, CaseEntry{"dropped-flood", runDroppedFloodCase},
     CaseEntry{"zap", runZapCase},               CaseEntry{"terminate", runTerminateCase},
     CaseEntry{"hotplug", runHotplugCase},       CaseEntry{"hotplug-cycles", runHotplugCyclesCase},
     CaseEntry{"hotplug-overflow", runHotplugOverflowCase}, CaseEntry{"no-hotplug", runNoHotplugCase},
     CaseEntry{"console-keymaps", runConsoleKeymapsCase},
     CaseEntry{"vt-typing", runVtTypingCase},    CaseEntry{"vt-switch", runVtSwitchCase},
     CaseEntry{"vt-restore", runVtRestoreCase},
+    CaseEntry{"hotplug-descriptors", runHotplugDescriptorsCase},
 };
 
 const CaseEntry *findCase(std::string_view name)

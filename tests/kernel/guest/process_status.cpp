@@ -26,3 +26,16 @@ std::optional<long> statusKilobytes(pid_t pid, std::string_view field)
     }
     return std::nullopt;
 }
+
+std::optional<char> processState(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return std::nullopt;
+    // The name in parentheses may hold spaces; the state follows its last ')'.
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size())
+        return std::nullopt;
+    return line[close + 2];
+}

@@ -11,3 +11,5 @@
 std::optional<int> openDescriptorCount(pid_t pid);
 // A size of /proc/<pid>/status in kB ("VmRSS", "VmData"); nothing when absent.
 std::optional<long> statusKilobytes(pid_t pid, std::string_view field);
+// The state letter of /proc/<pid>/stat ('R', 'S', 'T' for stopped ...); nothing when it cannot be read.
+std::optional<char> processState(pid_t pid);

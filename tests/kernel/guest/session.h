@@ -76,5 +76,6 @@ bool expectCleanExit(CaseReport &report, KeyviewProcess &keyview, std::string_vi
 
 // The number of lines of this event ("key", "deviceCount" ...).
 size_t countLines(const std::vector<JsonLine> &lines, std::string_view event);
+
 // How often what occurs in text (a warning in keyview's standard error).
 size_t occurrences(const std::string &text, std::string_view what);

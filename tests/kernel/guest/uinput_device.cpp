@@ -64,6 +64,8 @@ std::unique_ptr<UinputDevice> UinputDevice::create(const DeviceDescription &desc
         ok = ok && ioctl(fd, UI_SET_RELBIT, code) == 0;
     if (description.autorepeat)
         ok = ok && ioctl(fd, UI_SET_EVBIT, EV_REP) == 0;
+    if (description.scanCodes)
+        ok = ok && ioctl(fd, UI_SET_EVBIT, EV_MSC) == 0 && ioctl(fd, UI_SET_MSCBIT, MSC_SCAN) == 0;
     if (!ok) {
         report.fail(errorText("uinput capability set-up"));
         return nullptr;
@@ -110,6 +112,13 @@ void UinputDevice::key(int code, int value)
 {
     emit(EV_KEY, code, value);
     sync();
+}
+
+void UinputDevice::scannedKey(int code, int value)
+{
+    // A USB keyboard's scan code is the key's HID usage; any value serves here.
+    emit(EV_MSC, MSC_SCAN, 0x70000 + code);
+    key(code, value);
 }
 
 void UinputDevice::tap(int code)

@@ -33,6 +33,9 @@ public:
     void sync() { emit(EV_SYN, SYN_REPORT, 0); }
     // One key record with its SYN_REPORT, as a keyboard sends it.
     void key(int code, int value);
+    // A key record led by its MSC_SCAN and followed by SYN_REPORT, as a USB
+    // keyboard sends it (the description needs scanCodes).
+    void scannedKey(int code, int value);
     // Press and release, each with its SYN_REPORT.
     void tap(int code);
 
