@@ -26,7 +26,9 @@ TEST(PluginLoaderSearch, WithoutTheVariableABuildTreeFrameworkSearchesTheBuildTr
     EXPECT_EQ(VGenericPluginFactory::keys(), VStringList{"EvdevKeyboard"});
 }
 
-TEST(PluginLoaderSearch, VariableListsDirectoriesInOrderSkippingEmptyOnes)
+// An empty entry stands for the own directory (the build's, here), which is
+// then listed once, where it first stands.
+TEST(PluginLoaderSearch, VariableListsDirectoriesInOrderEmptyEntriesForTheOwnOne)
 {
     const ScopedEnvironment path(PluginPath, std::string("/nonexistent/a::") + VESK_BUILD_PLUGIN_DIR + ":");
     EXPECT_EQ(VGenericPluginFactory::pluginDirectories(),
