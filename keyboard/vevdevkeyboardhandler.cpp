@@ -11,6 +11,7 @@
 
 #include "vfd.h"
 #include "vinputlogging.h"
+#include "vkeyboardhandlerlines.h"
 #include "vkeymapfile.h"
 #include "vkeymapname.h"
 #include "vlogging.h"
@@ -36,13 +37,6 @@ struct RecordFields {
 static_assert(offsetof(input_event, code) == offsetof(input_event, type) + 2
               && offsetof(input_event, value) == offsetof(input_event, type) + 4
               && sizeof(input_event) == offsetof(input_event, type) + sizeof(RecordFields));
-
-// Whether an action may be a lock change (the range of Caps, Num and Scroll
-// Lock on and off): one test, as nearly every key is none of them.
-constexpr bool isLockChange(VKeyTranslator::KeyAction action)
-{
-    return uint32_t(action) - VKeyTranslator::CapsOff <= VKeyTranslator::ScrollOn - VKeyTranslator::CapsOff;
-}
 
 // The LED that a lock change switches; led -1 for actions that are not lock changes.
 constexpr LedSwitch ledSwitchFor(VKeyTranslator::KeyAction action)
@@ -98,20 +92,31 @@ void VEvdevKeyboardHandler::restoreBuiltinKeymap()
     vCDebug(inputCategory()) << "Unload current keymap and restore built-in";
 
     // Point the translator at the built-in tables before the loaded ones go.
+    // An LED that showed a group other than the first shows no lock.
+    const int litGroupLed = activeGroup() != 0 ? m_groupLed : -1;
     useBuiltinTables();
     m_loadedKeymap.reset();
     m_loadedCompose.reset();
+    m_groupNames.clear();
+    m_groupLed = -1;
 
-    // The tables start from an idle key state with the two options kept and
-    // the locks as the LEDs show them.
-    keyState = {.noZap = keyState.noZap, .composeEnabled = keyState.composeEnabled};
+    // The tables start from an idle key state (in the first group) with the
+    // two options kept and the locks as the LEDs show them.
+    setKeyState({.noZap = keyState.noZap, .composeEnabled = keyState.composeEnabled});
     VKeyState::Locks &locks = keyState.locks;
     uint8_t ledBits[2] = {0, 0};
     if (::ioctl(m_fd.get(), EVIOCGLED(sizeof ledBits), ledBits) >= 0) {
         const auto lit = [&](int led) -> bool { return (ledBits[led / 8] >> (led % 8)) & 1; };
+        const auto lockOfLed = [&](int led) -> bool & {
+            return locks[led == LED_CAPSL ? Lock::Caps : led == LED_NUML ? Lock::Num : Lock::Scroll];
+        };
         locks[Lock::Caps] = lit(LED_CAPSL);
         locks[Lock::Num] = lit(LED_NUML);
         locks[Lock::Scroll] = lit(LED_SCROLLL);
+        if (litGroupLed >= 0 && lit(litGroupLed)) {
+            lockOfLed(litGroupLed) = false;
+            switchLed(litGroupLed, false);
+        }
         vCDebugF(inputCategory(), "numlock=%d , capslock=%d, scrolllock=%d", int(locks[Lock::Num]),
                  int(locks[Lock::Caps]), int(locks[Lock::Scroll]));
     } else {
@@ -134,8 +139,24 @@ bool VEvdevKeyboardHandler::loadKeymapFile(const VString &path)
     m_loadedKeymap = std::move(contents->keymap);
     m_loadedCompose = std::move(contents->composeTable);
     keyState.composeEnabled = true;
-    setTables(m_loadedKeymap.get(), int32_t(contents->keymapCount), m_loadedCompose.get(),
-              m_loadedCompose ? int32_t(contents->composeCount) : 0);
+    const int32_t composeCount = m_loadedCompose ? int32_t(contents->composeCount) : 0;
+    if (contents->groups.empty()) {
+        setTables(m_loadedKeymap.get(), int32_t(contents->keymapCount), m_loadedCompose.get(), composeCount);
+        return true;
+    }
+    // One table per group, each a run of the loaded records; the first group is active.
+    std::vector<GroupTable> groups;
+    uint32_t first = 0;
+    for (const VKeymapFileGroup &group : contents->groups) {
+        groups.push_back({m_loadedKeymap.get() + first, int32_t(group.count)});
+        m_groupNames.push_back(group.name);
+        first += group.count;
+    }
+    setGroupTables(groups, m_loadedCompose.get(), composeCount);
+    // The group LED shows the first group: dark, whatever lock it showed before.
+    m_groupLed = contents->groupLed;
+    if (m_groupLed >= 0)
+        switchLed(m_groupLed, false);
     return true;
 }
 
@@ -251,8 +272,24 @@ void VEvdevKeyboardHandler::handleKeyRecord(uint16_t code, int32_t value)
     else
         m_keysDown.erase(code);
     const KeyAction action = translateKey(code, value != 0, value == 2);
-    if (isLockChange(action)) [[unlikely]] {
-        if (const LedSwitch change = ledSwitchFor(action); change.led >= 0)
+    if (action != NoAction) [[unlikely]]
+        actOn(action);
+}
+
+// Out of line and cold, as switchLed(): nearly every key event asks nothing.
+[[gnu::noinline, gnu::cold]] void VEvdevKeyboardHandler::actOn(KeyAction action)
+{
+    if (const LedSwitch change = ledSwitchFor(action); change.led >= 0) {
+        // An LED that shows the group shows no lock.
+        if (change.led != m_groupLed)
             switchLed(change.led, change.on);
+        return;
     }
+    if ((uint32_t(action) & 0xff000000) != GroupChanged)
+        return;  // console and reboot requests are for nobody here
+    const uint8_t group = uint8_t(action - GroupChanged);
+    if (group < m_groupNames.size())
+        vCDebug(inputCategory()) << VKeyboardHandlerLines::LayoutGroupNow << int(group) << m_groupNames[group];
+    if (m_groupLed >= 0)
+        switchLed(m_groupLed, group != 0);
 }

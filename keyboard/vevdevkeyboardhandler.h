@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "vfd.h"
 #include "vkeymap.h"
@@ -75,6 +77,8 @@ private:
     void processRecords(const uint8_t *bytes, size_t count);
     // One EV_KEY record through translation, keeping keysDown and the LEDs.
     void handleKeyRecord(uint16_t code, int32_t value);
+    // What a key's action asks of the device: an LED for a lock or a group switch.
+    void actOn(KeyAction action);
     // After dropped events: posts what changed between the keys seen down and the device's.
     void resynchronise();
     // Whether a record repeats what the last resynchronisation already posted.
@@ -88,6 +92,10 @@ private:
     VSocketNotifier *m_notifier = nullptr;
     std::unique_ptr<VKeymap::KeymapEntry[]> m_loadedKeymap;
     std::unique_ptr<VKeymap::ComposeEntry[]> m_loadedCompose;
+    // A loaded keymap's layout groups by name, and the LED lit while a group
+    // other than the first is active (-1 for none); none for one group.
+    std::vector<std::string> m_groupNames;
+    int m_groupLed = -1;
     // The read buffer, and the bytes of an unfinished record kept in it between
     // readiness reports (fewer than RecordSize; always at its start between calls).
     std::array<uint8_t, ReadBufferRecords * RecordSize> m_readBuffer{};
