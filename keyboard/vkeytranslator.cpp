@@ -354,15 +354,26 @@ std::optional<VKeyTranslator::KeyAction> VKeyTranslator::translateGroupSwitch(ui
 
     // Held as a switch: its repeats and release are the switch's, whatever
     // the record of the modifiers held now, and no modifier bit is given back.
+    // A first press finds it held only where its release took the short way
+    // (a record of the key without GroupSwitch): that release is made up for.
     if (HeldSwitch *held = heldSwitchOf(state, keycode)) {
-        if (!pressed) {
+        const bool firstPress = pressed && !autorepeat;
+        if (!pressed || firstPress) {
             const uint16_t special = held->special;
             letGoHeldSwitch(state, *held);
             if ((special & KindMask) == SetWhileHeld)
                 state.heldGroupShift = uint8_t((state.heldGroupShift + count - (special & GroupMask) % count) % count);
         }
-        postSwitchKey();
-        return followActiveGroup(before);
+        if (!firstPress) {
+            postSwitchKey();
+            return followActiveGroup(before);
+        }
+        if (activeGroup() != before) {
+            // The press is then one of another group's key.
+            const KeyAction changed = followActiveGroup(before);
+            const KeyAction action = translateInFull(keycode, pressed, autorepeat);
+            return action != NoAction ? action : changed;
+        }
     }
     // On a modifier or system key the flag only sends the key this way: its
     // special keeps the meaning it has there.

@@ -171,6 +171,30 @@ TEST_F(GroupsTest, BothShiftKeysSwitchAndTheFirstStillHoldsShift)
     EXPECT_EQ(translator.keyState.heldSwitchCount, 0);
 }
 
+// A key whose plain record lacks the flag (a keymap made by hand; check
+// names such keys) releases through the short way and stays held as a
+// switch: its next press that takes the whole way makes up for the release.
+TEST_F(GroupsTest, AReleaseThatMissedTheSwitchIsMadeUpForAtTheNextPress)
+{
+    std::vector<KeymapEntry> switches = shiftsToggle;
+    for (KeymapEntry &record : switches)
+        if (record.modifiers == 0)
+            record.flags &= uint8_t(~GroupSwitch);
+    useGroups(switches);
+    run({
+        {KEY_LEFTSHIFT, 1, posts(Vt::Key_Shift)},
+        {KEY_RIGHTSHIFT, 1, posts(Unknown, Shift), toGroup(1)},
+        {KEY_LEFTSHIFT, 0, posts(Vt::Key_Shift, Shift)},
+        {KEY_RIGHTSHIFT, 0, posts(Vt::Key_Shift)},
+        {KEY_LEFTSHIFT, 1, posts(Vt::Key_Shift)},
+        {KEY_RIGHTSHIFT, 1, posts(Unknown, Shift), toGroup(0)},
+        {KEY_RIGHTSHIFT, 0, posts(Unknown, Shift)},
+        {KEY_LEFTSHIFT, 0, posts(Vt::Key_Shift, Shift)},
+    });
+    EXPECT_EQ(translator.keyState.heldSwitchCount, 0);
+    EXPECT_EQ(translator.keyState.modifierState, 0);
+}
+
 TEST_F(GroupsTest, AGroupHeldWithItsKeyEndsWithTheRelease)
 {
     useGroups(heldAndSuper);
