@@ -45,6 +45,13 @@ xkb_mod_mask_t namedModifierMask(xkb_keymap *keymap, const char *name);
 // symbols give every layout one, on <LVL3> at least); Mod5 otherwise. The
 // converter and compare must agree on it.
 xkb_mod_mask_t levelThreeMask(xkb_keymap *keymap);
+// The real modifiers that the first key whose first level is keysym sets
+// when pressed alone (Super_L: Mod4 on the Win keys); 0 where no key does.
+xkb_mod_mask_t modifiersSetBy(xkb_keymap *keymap, xkb_keysym_t keysym);
+
+// The group whose symbols a key takes while group is active (a key with
+// fewer groups than the keymap wraps, as XKB has it).
+xkb_layout_index_t keyGroup(xkb_keymap *keymap, xkb_keycode_t key, xkb_layout_index_t group);
 
 // The code points of the text that a composed sequence gives (empty for none).
 std::u32string composedText(xkb_compose_state *state);
