@@ -17,7 +17,8 @@ int dumpFile(CommandArguments arguments)
     if (!contents)
         return 1;
     std::cout << formatKeymapText({contents->keymap.get(), contents->keymapCount},
-                                  {contents->composeTable.get(), contents->composeCount});
+                                  {contents->composeTable.get(), contents->composeCount}, contents->groups,
+                                  contents->groupLed);
     if (!std::cout.flush()) {
         std::cerr << "vmaptool: cannot write the text of " << path << ": " << std::strerror(errno) << '\n';
         return 1;

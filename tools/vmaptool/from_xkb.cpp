@@ -554,7 +554,8 @@ std::optional<ConvertedKeymap> convertXkbLayout(const XkbLayoutNames &names)
     if (culprits.empty())
         culprits.push_back(names.options);
     for (const std::string &culprit : culprits)
-        std::cerr << "vmaptool: --options " << culprit << " switches layout groups in a way a keymap cannot express\n";
+        std::cerr << "vmaptool: a keymap cannot express what --options " << culprit
+                  << " does with layout groups; nothing is written\n";
     for (const std::string &problem : problems)
         std::cerr << "vmaptool:   " << problem << '\n';
     return std::nullopt;
