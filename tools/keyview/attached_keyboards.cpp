@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 
-#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -12,10 +11,6 @@
 #include "vkeyboardmanagerlines.h"
 
 namespace {
-
-// The manager's category, and the rule that makes it write its debug lines.
-constexpr const char *ManagerCategory = "vesk.nyx.input";
-constexpr const char *ManagerDebugRule = "vesk.nyx.input.debug=true";
 
 // The manager's lines; the debug lines quote the path, as the log stream
 // writes a text item after a space, the warning does not.
@@ -33,25 +28,6 @@ std::string deviceName(const std::string &node)
 
 } // namespace
 
-AttachedKeyboards::AttachedKeyboards(const std::string &rules) : m_rules(rules)
-{
-    {
-        // The category as the rules alone set it.
-        VLoggingCategory::setFilterRules(rules);
-        const VLoggingCategory manager(ManagerCategory);
-        m_passManagerLines = manager.isDebugEnabled();
-    }
-    VLoggingCategory::setFilterRules(rules + ";" + ManagerDebugRule);
-    m_previous = vInstallMessageHandler(
-        [this](VMsgType type, const char *category, const std::string &message) { receive(type, category, message); });
-}
-
-AttachedKeyboards::~AttachedKeyboards()
-{
-    vInstallMessageHandler(std::move(m_previous));
-    VLoggingCategory::setFilterRules(m_rules);
-}
-
 std::vector<AttachedKeyboards::Change> AttachedKeyboards::nextCountReport()
 {
     // A count is handed over after the call that reported it has returned.
@@ -63,10 +39,9 @@ std::vector<AttachedKeyboards::Change> AttachedKeyboards::nextCountReport()
     return changes;
 }
 
-void AttachedKeyboards::receive(VMsgType type, const char *category, const std::string &message)
+void AttachedKeyboards::read(VMsgType type, bool inputDebug, const std::string &message)
 {
-    const bool managerDebug = type == VMsgType::Debug && std::strcmp(category, ManagerCategory) == 0;
-    if (managerDebug) {
+    if (inputDebug) {
         if (const auto node = textBetween(message, AddingBefore, QuotedAfter))
             attaching(unquoted(*node));
         else if (const auto gone = textBetween(message, RemovingBefore, QuotedAfter))
@@ -75,12 +50,6 @@ void AttachedKeyboards::receive(VMsgType type, const char *category, const std::
         if (const auto node = textBetween(message, VKeyboardManagerLines::AttachFailed, {}))
             attachFailed(std::string(*node));
     }
-    if (managerDebug && !m_passManagerLines)
-        return;
-    if (m_previous)
-        m_previous(type, category, message);
-    else
-        vWriteMessageToStandardError(type, category, message);
 }
 
 void AttachedKeyboards::attaching(const std::string &node)

@@ -12,11 +12,7 @@
 // which it reports a count only if the path had a keyboard); both sides take
 // these texts from VKeyboardManagerLines. So each count report has one group
 // of changes here, queued in the same order; a group holds one or two changes.
-//
-// While it lives it is the message handler, in front of the one it found: it
-// turns the debug lines of vesk.nyx.input on, passes them on only if the rules
-// it was given show them, and passes every other line on. Make it before the
-// plugin is loaded, and let it go after the plugin.
+// The lines are read as an InputLogTap reads them.
 
 #include <deque>
 #include <map>
@@ -24,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "vlogging.h"
+#include "input_log_tap.h"
 
-class AttachedKeyboards {
+class AttachedKeyboards : public InputLogTap {
 public:
     struct Change {
         bool attached;     // false: detached
@@ -36,23 +32,17 @@ public:
 
     // rules: the logging rules to run with (as VESK_LOGGING_RULES holds
     // them); they are in force while this lives, and alone once it goes.
-    explicit AttachedKeyboards(const std::string &rules);
-    ~AttachedKeyboards();
-    AttachedKeyboards(const AttachedKeyboards &) = delete;
-    AttachedKeyboards &operator=(const AttachedKeyboards &) = delete;
+    explicit AttachedKeyboards(const std::string &rules) : InputLogTap(rules) {}
 
     // The changes told by the next count report of the keyboards, in the order they happened.
     std::vector<Change> nextCountReport();
 
 private:
-    void receive(VMsgType type, const char *category, const std::string &message);
+    void read(VMsgType type, bool inputDebug, const std::string &message) override;
     void attaching(const std::string &node);
     void attachFailed(const std::string &node);
     void detaching(const std::string &node);
 
-    const std::string m_rules;
-    VMessageHandler m_previous;
-    bool m_passManagerLines = false;
     std::map<std::string, std::string> m_attached;  // node -> name
     std::deque<std::vector<Change>> m_reports;
     // The node of the last "Adding keyboard at", while that attach may still fail.

@@ -8,6 +8,7 @@
 //   {"event":"modifiers","modifiers":33554432}
 //   {"event":"deviceCount","type":2,"count":1}
 //   {"event":"quit"}
+//   {"event":"group","index":1,"name":"ru"}   (the layout group now active, shown with showLayoutGroups())
 
 #include "line_view.h"
 
@@ -19,4 +20,7 @@ public:
     void keyboardModifiersChanged(uint32_t modifiers) override;
     void deviceCountChanged(int type, int count) override;
     void quitRequested() override;
+
+private:
+    void layoutGroupChanged(const LayoutGroups::Switch &made) override;
 };

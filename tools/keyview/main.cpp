@@ -19,6 +19,7 @@
 #include "json_view.h"
 #include "keymap_check.h"
 #include "keyview_options.h"
+#include "layout_groups.h"
 #include "parameter_check.h"
 #include "silence_timer.h"
 #include "vcoreapplication.h"
@@ -140,12 +141,18 @@ int main(int argc, char **argv)
     JsonView jsonView(stdout);
     HumanView humanView(stdout);
     const bool hotplug = watchesForKeyboards(evdevParameters);
-    // Before the plugin is loaded, so that it hears every attach; it goes after the plugin.
+    const std::string loggingRules =
+        options.debug ? std::string(DebugRules) : vgetenv(LoggingRulesVariable).value_or("");
+    // Before the plugin is loaded, so that they hear every attach and every
+    // switch of the layout group; they go after the plugin.
     std::optional<AttachedKeyboards> attachedKeyboards;
     if (hotplug && !options.json) {
-        attachedKeyboards.emplace(options.debug ? std::string(DebugRules) : vgetenv(LoggingRulesVariable).value_or(""));
+        attachedKeyboards.emplace(loggingRules);
         humanView.showAttachedKeyboards(*attachedKeyboards);
     }
+    LayoutGroups layoutGroups(loggingRules);
+    jsonView.showLayoutGroups(layoutGroups);
+    humanView.showLayoutGroups(layoutGroups);
     VFrameworkReceiver *view = options.json ? static_cast<VFrameworkReceiver *>(&jsonView) : &humanView;
     const VFrameworkQueue::Registration viewRegistration(view);
     std::unique_ptr<SilenceTimer> silence;
