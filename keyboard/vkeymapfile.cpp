@@ -86,11 +86,10 @@ std::optional<VKeymapFileContents> readKeymapFile(const VString &path)
     stream >> header.magic >> header.version >> header.keymapCount >> header.composeCount;
     // A version 2 file's groups belong to its header, and are checked with it.
     VKeymapFileContents contents;
-    VKeymapFileGroups::Header groups;
+    GroupsHeader groups;
     if (!isValidHeader(header, stream)
         || (header.version == GroupsVersion
-            && (!VKeymapFileGroups::read(stream, groups)
-                || VKeymapFileGroups::take(groups, header.keymapCount, contents)))) {
+            && (!readGroupsHeader(stream, groups) || !VKeymapFileGroups::take(groups, header.keymapCount, contents)))) {
         vWarning("'%s' is not a valid .vmap keymap file", path.toLocal8Bit().c_str());
         return std::nullopt;
     }

@@ -1,29 +1,10 @@
-// The groups' header of a version 2 keymap file: read, checked and written.
-
-#include <linux/input-event-codes.h>
-
-#include <algorithm>
+// The groups' header of a version 2 keymap file: taken, checked and written.
 
 #include "vdatastream.h"
 #include "vkeymapfile_p.h"
 #include "vkeymapfileformat.h"
 
 using namespace VKeymapFileFormat;
-
-namespace {
-
-bool isGroupLed(int64_t led)
-{
-    return led == -1 || led == LED_NUML || led == LED_CAPSL || led == LED_SCROLLL;
-}
-
-bool isGroupName(const std::string &name)
-{
-    return !name.empty() && name.size() <= MaxGroupNameBytes
-        && std::all_of(name.begin(), name.end(), [](char c) { return isGroupNameCharacter(c); });
-}
-
-} // namespace
 
 std::optional<std::string> groupsProblem(const std::vector<VKeymapFileGroup> &groups, uint32_t keymapCount,
                                          int32_t groupLed)
@@ -49,41 +30,15 @@ std::optional<std::string> groupsProblem(const std::vector<VKeymapFileGroup> &gr
 
 namespace VKeymapFileGroups {
 
-bool read(VDataStream &stream, Header &header)
+bool take(const GroupsHeader &header, uint32_t keymapCount, VKeymapFileContents &contents)
 {
-    stream >> header.groupCount >> header.led;
-    if (stream.status() != VDataStream::Ok || header.groupCount == 0
-        || header.groupCount > uint32_t(VKeymap::MaxGroups))
+    if (!holdsGroups(header, keymapCount))
         return false;
-    header.bytes = GroupsFixedBytes;
-    for (uint32_t g = 0; g < header.groupCount; ++g) {
-        Header::Group &group = header.groups[g];
-        stream >> group.count >> group.nameLength;
-        if (group.nameLength > MaxGroupNameBytes)
-            return false;
-        for (uint8_t i = 0; i < group.nameLength; ++i) {
-            uint8_t c = 0;
-            stream >> c;
-            group.name[i] = char(c);
-        }
-        header.bytes += GroupFixedBytes + group.nameLength;
-    }
-    return stream.status() == VDataStream::Ok;
-}
-
-std::optional<std::string> take(const Header &header, uint32_t keymapCount, VKeymapFileContents &contents)
-{
-    std::vector<VKeymapFileGroup> groups;
-    for (uint32_t g = 0; g < header.groupCount; ++g) {
-        const Header::Group &group = header.groups[g];
-        groups.push_back({std::string(group.name.data(), group.nameLength), group.count});
-    }
-    const int32_t led = header.led == NoGroupLed ? -1 : int32_t(std::min<uint32_t>(header.led, 0x7fffffff));
-    if (std::optional<std::string> problem = groupsProblem(groups, keymapCount, led))
-        return problem;
-    contents.groups = std::move(groups);
-    contents.groupLed = led;
-    return std::nullopt;
+    contents.groups.clear();
+    for (uint32_t g = 0; g < header.groupCount; ++g)
+        contents.groups.push_back({std::string(header.groups[g].nameView()), header.groups[g].count});
+    contents.groupLed = int32_t(header.ledNumber());
+    return true;
 }
 
 void write(VDataStream &stream, const std::vector<VKeymapFileGroup> &groups, int32_t groupLed)

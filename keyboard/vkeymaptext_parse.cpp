@@ -166,22 +166,12 @@ std::string parseComposeLine(const Words &w, VKeymap::ComposeEntry &entry)
     return {};
 }
 
-bool isGroupName(std::string_view name)
-{
-    if (name.empty() || name.size() > VKeymapFileFormat::MaxGroupNameBytes)
-        return false;
-    for (const char c : name)
-        if (!VKeymapFileFormat::isGroupNameCharacter(c))
-            return false;
-    return true;
-}
-
 // A group line begins a group; its key lines are counted as they come.
 std::string parseGroupLine(const Words &w, VKeymapTables &tables)
 {
     if (w.size() != 2)
         return "a group line has 1 field: NAME";
-    if (!isGroupName(w[1]))
+    if (!VKeymapFileFormat::isGroupName(w[1]))
         return bad("group name", w[1]) + " (1 to 32 letters, digits and -_.+)";
     if (tables.groups.empty() && !tables.keymap.empty())
         return "the key lines before the first group line belong to no group";
