@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "fuzz_framework_queue.h"
 #include "fuzz_input_file.h"
@@ -93,19 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const auto contents = readKeymapFile(input.path);
 
     VKeyTranslator translator;
-    std::vector<VKeyTranslator::GroupTable> groups;
-    if (contents) {
-        uint32_t first = 0;
-        for (const VKeymapFileGroup &group : contents->groups) {
-            groups.push_back({contents->keymap.get() + first, int32_t(group.count)});
-            first += group.count;
-        }
-        if (groups.empty())
-            translator.setTables(contents->keymap.get(), int32_t(contents->keymapCount), contents->composeTable.get(),
-                                 int32_t(contents->composeCount));
-        else
-            translator.setGroupTables(groups, contents->composeTable.get(), int32_t(contents->composeCount));
-    }
+    if (contents)
+        translator.setTables(*contents);
 
     size_t pos = fileSize;
     if (pos < size) {

@@ -136,24 +136,16 @@ bool VEvdevKeyboardHandler::loadKeymapFile(const VString &path)
         return false;
 
     restoreBuiltinKeymap();
+    keyState.composeEnabled = true;
+    // The tables stay where the reader put them: the handler owns them from here on.
+    setTables(*contents);
     m_loadedKeymap = std::move(contents->keymap);
     m_loadedCompose = std::move(contents->composeTable);
-    keyState.composeEnabled = true;
-    const int32_t composeCount = m_loadedCompose ? int32_t(contents->composeCount) : 0;
-    if (contents->groups.empty()) {
-        setTables(m_loadedKeymap.get(), int32_t(contents->keymapCount), m_loadedCompose.get(), composeCount);
+    if (contents->groups.empty())
         return true;
-    }
-    // One table per group, each a run of the loaded records; the first group is active.
-    std::vector<GroupTable> groups;
-    uint32_t first = 0;
-    for (const VKeymapFileGroup &group : contents->groups) {
-        groups.push_back({m_loadedKeymap.get() + first, int32_t(group.count)});
+    // The first group is active, and the group LED shows it: dark, whatever lock it showed before.
+    for (const VKeymapFileGroup &group : contents->groups)
         m_groupNames.push_back(group.name);
-        first += group.count;
-    }
-    setGroupTables(groups, m_loadedCompose.get(), composeCount);
-    // The group LED shows the first group: dark, whatever lock it showed before.
     m_groupLed = contents->groupLed;
     if (m_groupLed >= 0)
         switchLed(m_groupLed, false);

@@ -226,6 +226,23 @@ void VKeyTranslator::setGroupTables(std::span<const GroupTable> groups, const Co
     m_index = &m_groups[activeGroup()];
 }
 
+void VKeyTranslator::setTables(const VKeymapFileContents &contents)
+{
+    const int32_t composeCount = contents.composeTable ? int32_t(contents.composeCount) : 0;
+    if (contents.groups.empty()) {
+        setTables(contents.keymap.get(), int32_t(contents.keymapCount), contents.composeTable.get(), composeCount);
+        return;
+    }
+    // One table per group, each a run of the file's records.
+    std::vector<GroupTable> groups;
+    const VKeymap::KeymapEntry *first = contents.keymap.get();
+    for (const VKeymapFileGroup &group : contents.groups) {
+        groups.push_back({first, int32_t(group.count)});
+        first += group.count;
+    }
+    setGroupTables(groups, contents.composeTable.get(), composeCount);
+}
+
 uint8_t VKeyTranslator::activeGroup() const
 {
     if (m_groups.empty())

@@ -16,6 +16,7 @@
 
 #include "vkeycompose.h"
 #include "vkeymap.h"
+#include "vkeymapfile.h"
 #include "vkeymapindex.h"
 #include "vkeystate.h"
 #include "vstring.h"
@@ -77,6 +78,9 @@ public:
     // Starts in the group that the key state names.
     void setGroupTables(std::span<const GroupTable> groups, const VKeymap::ComposeEntry *composeTable,
                         int32_t composeTableSize);
+    // The tables of a keymap file as read (not owned: its arrays must outlive
+    // their use here), through setGroupTables() where it has groups.
+    void setTables(const VKeymapFileContents &contents);
 
     // The groups of the tables in use: 1 but for setGroupTables().
     int32_t groupCount() const { return m_groups.empty() ? 1 : int32_t(m_groups.size()); }
