@@ -197,7 +197,8 @@ std::vector<PostedKey> translatedAlone(const VEvdevKeyboardHandler &handler, con
     if (loaded)
         translator.setTables(*loaded);
     else
-        translator.setTables(handler.keymap(), handler.keymapSize(), handler.composeTable(), handler.composeTableSize());
+        translator.setTables(handler.keymap(), handler.keymapSize(), handler.composeTable(),
+                             handler.composeTableSize());
     translator.setKeyState(state);
     recorder.keys.clear();
     for (const input_event &event : records) {

@@ -6,11 +6,10 @@
 
 #include <linux/input-event-codes.h>
 
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "keymaptext_fixture.h"
 #include "vkeymaptext.h"
 #include "vnamespace.h"
 
@@ -28,17 +27,6 @@ const std::vector<KeymapEntry> records = {
     {KEY_COMPOSE, NoCharacter, Vt::Key_unknown, 0, GroupSwitch, GroupSwitchValue::SetWhileHeld | 1},
 };
 const std::vector<VKeymapFileGroup> groups = {{"us", 3}, {"ru-phonetic", 4}};
-
-// The lines that are no comment, blanks squeezed.
-std::vector<std::string> recordLines(const std::string &text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.starts_with('#'))
-            lines.push_back(std::regex_replace(line, std::regex(" +"), " "));
-    return lines;
-}
 
 } // namespace
 

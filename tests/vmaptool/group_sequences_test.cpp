@@ -150,7 +150,8 @@ const Sequence sequences[] = {
      [](const Option &o) {
          const std::vector<uint16_t> reversed(o.keys.rbegin(), o.keys.rend());
          return pressAll(reversed) + tap(KEY_F) + releaseAll(reversed) + tap(KEY_F) + pressAll(reversed)
-              + releaseAll(reversed, true) + tap(KEY_F) + chord({KEY_LEFTSHIFT, KEY_F}) + chord({KEY_RIGHTSHIFT, KEY_F});
+              + releaseAll(reversed, true) + tap(KEY_F) + chord({KEY_LEFTSHIFT, KEY_F})
+              + chord({KEY_RIGHTSHIFT, KEY_F});
      }},
 };
 
@@ -218,7 +219,8 @@ uint32_t heldFlags(xkb_state *state)
 uint32_t heldFlags(uint8_t bits)
 {
     return ((bits & ModShiftBit) ? uint32_t(Vt::ShiftModifier) : 0u)
-         | ((bits & ModControlBit) ? uint32_t(Vt::ControlModifier) : 0u) | ((bits & ModAltBit) ? uint32_t(Vt::AltModifier) : 0u);
+         | ((bits & ModControlBit) ? uint32_t(Vt::ControlModifier) : 0u)
+         | ((bits & ModAltBit) ? uint32_t(Vt::AltModifier) : 0u);
 }
 
 std::string describeText(const VString &text)

@@ -67,7 +67,8 @@ void findModifierProblems(const Table &table, std::vector<std::string> &problems
         if (!(record.flags & Modifier))
             continue;
         if (record.special == 0)
-            problems.push_back(table.prefix + recordName(table, i) + " is a Modifier with special 0: it holds no modifier");
+            problems.push_back(table.prefix + recordName(table, i)
+                               + " is a Modifier with special 0: it holds no modifier");
         shift = shift || (record.special & ModShiftBit);
     }
     if (!shift)

@@ -52,8 +52,9 @@ int compileText(CommandArguments arguments)
     const bool written = tables->groups.empty()
                            ? writeKeymapFile(out, tables->keymap.data(), keymapCount, tables->composeTable.data(),
                                              composeCount)
-                           : writeGroupedKeymapFile(out, tables->keymap.data(), keymapCount, tables->composeTable.data(),
-                                                    composeCount, tables->groups, tables->groupLed);
+                           : writeGroupedKeymapFile(out, tables->keymap.data(), keymapCount,
+                                                    tables->composeTable.data(), composeCount, tables->groups,
+                                                    tables->groupLed);
     return written ? 0 : 1;
 }
 

@@ -35,14 +35,13 @@ constexpr uint16_t highestKeycode = 255 - 8;
 
 class Converter {
 public:
-    Converter(xkb_context *context, xkb_keymap *keymap) : m_keymap(keymap), m_compose(context, m_limits)
+    Converter(xkb_context *context, xkb_keymap *keymap)
+        : m_keymap(keymap), m_masks(keymap), m_compose(context, m_limits)
     {
         m_shift = namedModifierMask(keymap, XKB_MOD_NAME_SHIFT);
         m_lock = namedModifierMask(keymap, XKB_MOD_NAME_CAPS);
         m_numLock = namedModifierMask(keymap, XKB_MOD_NAME_NUM);
         m_levelThree = levelThreeMask(keymap);
-        m_control = namedModifierMask(keymap, XKB_MOD_NAME_CTRL);
-        m_alt = namedModifierMask(keymap, XKB_MOD_NAME_ALT);
     }
 
     // With problems, the ways the keymap switches groups that records cannot express.
@@ -114,10 +113,7 @@ private:
         const XkbStatePtr state(xkb_state_new(m_keymap));
         if (!state)
             return XKB_KEY_NoSymbol;
-        const xkb_mod_mask_t held = ((modifiers & ModShiftBit) ? m_shift : 0)
-                                  | ((modifiers & ModAltGrBit) ? m_levelThree : 0)
-                                  | ((modifiers & ModControlBit) ? m_control : 0) | ((modifiers & ModAltBit) ? m_alt : 0);
-        xkb_state_update_mask(state.get(), held, 0, m_numLock, 0, 0, m_group);
+        xkb_state_update_mask(state.get(), m_masks.of(modifiers), 0, m_numLock, 0, 0, m_group);
         return xkb_state_key_get_one_sym(state.get(), xkbKeycode(keycode));
     }
 
@@ -314,7 +310,8 @@ private:
     // only ignores AltGr: its Shift+AltGr navigates as Shift does.
     void addKeypadAltGrLevels(uint16_t keycode, const Levels &levels)
     {
-        const bool ownAltGrLevels = xkb_keymap_num_levels_for_key(m_keymap, xkbKeycode(keycode), keyGroupOf(keycode)) > 2;
+        const bool ownAltGrLevels =
+            xkb_keymap_num_levels_for_key(m_keymap, xkbKeycode(keycode), keyGroupOf(keycode)) > 2;
         for (const int level : {2, 3}) {
             const xkb_keysym_t keysym = levels.plain[size_t(level)];
             const std::optional<uint32_t> navigation = namedFrameworkKey(keysym);
@@ -485,10 +482,9 @@ private:
     }
 
     xkb_keymap *m_keymap;
+    const XkbModifierMasks m_masks;
     xkb_layout_index_t m_group = 0;  // the group being converted
     xkb_mod_mask_t m_shift = 0;
-    xkb_mod_mask_t m_control = 0;
-    xkb_mod_mask_t m_alt = 0;
     xkb_mod_mask_t m_lock = 0;
     xkb_mod_mask_t m_numLock = 0;
     xkb_mod_mask_t m_levelThree = 0;

@@ -85,7 +85,8 @@ void GroupSwitchRecords::survey(const XkbGroupSwitches &switches, uint16_t keyco
             }
             choices[bits] = {Choice::Kind::Switch, specialOf(alone)};
         } else {
-            choices[bits] = {Choice::Kind::OnlyWithSuper, uint16_t(GroupSwitchValue::OnlyWithSuper | specialOf(withSuper))};
+            choices[bits] = {Choice::Kind::OnlyWithSuper,
+                             uint16_t(GroupSwitchValue::OnlyWithSuper | specialOf(withSuper))};
             m_needsSuper = true;
         }
     }

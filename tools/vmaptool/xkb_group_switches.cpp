@@ -12,15 +12,7 @@ constexpr xkb_keycode_t EvdevOffset = 8;
 } // namespace
 
 XkbGroupSwitches::XkbGroupSwitches(xkb_keymap *keymap)
-    : m_keymap(keymap),
-      m_groupCount(xkb_keymap_num_layouts(keymap)),
-      m_shift(namedModifierMask(keymap, XKB_MOD_NAME_SHIFT)),
-      m_altGr(levelThreeMask(keymap)),
-      m_control(namedModifierMask(keymap, XKB_MOD_NAME_CTRL)),
-      m_alt(namedModifierMask(keymap, XKB_MOD_NAME_ALT)),
-      m_caps(namedModifierMask(keymap, XKB_MOD_NAME_CAPS)),
-      m_num(namedModifierMask(keymap, XKB_MOD_NAME_NUM)),
-      m_super(modifiersSetBy(keymap, XKB_KEY_Super_L))
+    : m_keymap(keymap), m_groupCount(xkb_keymap_num_layouts(keymap)), m_masks(keymap)
 {
 }
 
@@ -32,11 +24,11 @@ XkbGroupEffect XkbGroupSwitches::effect(uint16_t evdevCode, uint32_t group, uint
     const XkbStatePtr state(xkb_state_new(m_keymap));
     if (!state || m_groupCount == 0)
         return effect;
-    const xkb_mod_mask_t held = ((bits & VKeymap::ModShiftBit) ? m_shift : 0) | ((bits & VKeymap::ModAltGrBit) ? m_altGr : 0)
-                              | ((bits & VKeymap::ModControlBit) ? m_control : 0)
-                              | ((bits & VKeymap::ModAltBit) ? m_alt : 0) | (super ? m_super : 0);
-    xkb_state_update_mask(state.get(), held, 0, m_num | (capsLock ? m_caps : 0), 0, 0, group);
-    const auto layout = [&](xkb_state_component component) { return xkb_state_serialize_layout(state.get(), component); };
+    const xkb_mod_mask_t held = m_masks.of(bits) | (super ? m_masks.super : 0);
+    xkb_state_update_mask(state.get(), held, 0, m_masks.num | (capsLock ? m_masks.caps : 0), 0, 0, group);
+    const auto layout = [&](xkb_state_component component) {
+        return xkb_state_serialize_layout(state.get(), component);
+    };
     const uint32_t before = layout(XKB_STATE_LAYOUT_EFFECTIVE);
     const uint32_t lockedBefore = layout(XKB_STATE_LAYOUT_LOCKED);
     const xkb_mod_mask_t modsBefore = xkb_state_serialize_mods(state.get(), XKB_STATE_MODS_EFFECTIVE);
@@ -76,14 +68,14 @@ XkbGroupEffect XkbGroupSwitches::effect(uint16_t evdevCode, uint32_t group, uint
 
 bool XkbGroupSwitches::setsSuper(uint16_t evdevCode, uint32_t group) const
 {
-    if (m_super == 0)
+    if (m_masks.super == 0)
         return false;
     const XkbStatePtr state(xkb_state_new(m_keymap));
     if (!state)
         return false;
-    xkb_state_update_mask(state.get(), 0, 0, m_num, 0, 0, group);
+    xkb_state_update_mask(state.get(), 0, 0, m_masks.num, 0, 0, group);
     xkb_state_update_key(state.get(), evdevCode + EvdevOffset, XKB_KEY_DOWN);
-    return xkb_state_serialize_mods(state.get(), XKB_STATE_MODS_DEPRESSED) == m_super
+    return xkb_state_serialize_mods(state.get(), XKB_STATE_MODS_DEPRESSED) == m_masks.super
         && xkb_state_serialize_layout(state.get(), XKB_STATE_LAYOUT_EFFECTIVE) == group;
 }
 

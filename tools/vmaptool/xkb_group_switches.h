@@ -43,7 +43,7 @@ public:
     uint32_t groupCount() const { return m_groupCount; }
     // Whether a key of the keymap sets Super (the Win keys), the modifier of
     // switches such as Win+Space.
-    bool hasSuper() const { return m_super != 0; }
+    bool hasSuper() const { return m_masks.super != 0; }
 
     // evdevCode pressed and released with group active, the keymap modifier
     // bits (VKeymap::ModifierBit: Shift, AltGr, Control, Alt) held, Super
@@ -57,7 +57,7 @@ public:
 private:
     xkb_keymap *m_keymap;
     uint32_t m_groupCount;
-    xkb_mod_mask_t m_shift, m_altGr, m_control, m_alt, m_caps, m_num, m_super;
+    XkbModifierMasks m_masks;
 };
 
 // The LED that XKB lights while a group other than the first is active

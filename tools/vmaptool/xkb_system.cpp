@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "vkeymap.h"
 #include "vstring.h"
 
 XkbContextPtr newSystemXkbContext()
@@ -31,6 +32,23 @@ xkb_mod_mask_t namedModifierMask(xkb_keymap *keymap, const char *name)
 {
     const xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap, name);
     return index == XKB_MOD_INVALID ? 0 : xkb_mod_mask_t(1) << index;
+}
+
+XkbModifierMasks::XkbModifierMasks(xkb_keymap *keymap)
+    : shift(namedModifierMask(keymap, XKB_MOD_NAME_SHIFT)),
+      altGr(levelThreeMask(keymap)),
+      control(namedModifierMask(keymap, XKB_MOD_NAME_CTRL)),
+      alt(namedModifierMask(keymap, XKB_MOD_NAME_ALT)),
+      caps(namedModifierMask(keymap, XKB_MOD_NAME_CAPS)),
+      num(namedModifierMask(keymap, XKB_MOD_NAME_NUM)),
+      super(modifiersSetBy(keymap, XKB_KEY_Super_L))
+{
+}
+
+xkb_mod_mask_t XkbModifierMasks::of(uint8_t bits) const
+{
+    return ((bits & VKeymap::ModShiftBit) ? shift : 0) | ((bits & VKeymap::ModAltGrBit) ? altGr : 0)
+         | ((bits & VKeymap::ModControlBit) ? control : 0) | ((bits & VKeymap::ModAltBit) ? alt : 0);
 }
 
 xkb_mod_mask_t levelThreeMask(xkb_keymap *keymap)
