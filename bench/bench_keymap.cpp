@@ -13,6 +13,8 @@
 //                     (one ioctl per key of every table a key reaches) and
 //                     converted, then installed. Skipped without a console in
 //                     Unicode mode.
+// install/vesk_groups the same for keymap=us,ru, two groups (us and ru,
+//                     switched with Alt+Shift): one index per group.
 // install/xkbcommon   xkb_keymap_new_from_names() for de (rules evdev, model
 //                     pc105) and xkb_state_new(), from a context made once.
 // install/xkbcommon_compose  the same and the en_US.UTF-8 compose table with
@@ -47,24 +49,20 @@
 
 namespace {
 
-const VString KeymapName = VString("de");
-
-// One keymap=de: the built-in tables back, the old ones freed, the file found,
-// read and installed. Not inlined: callgrind counts it by name.
-// installed holds the tables the translator points at, as the handler does.
+// One keymap=NAME (de, or us,ru): the built-in tables back, the old ones
+// freed, the file found, read and installed. Not inlined: callgrind counts
+// it by name. installed holds the tables the translator points at, as the
+// handler does.
 __attribute__((noinline)) bool installKeymapVesk(VKeyTranslator &translator,
-                                                 std::optional<VKeymapFileContents> &installed,
-                                                 const VString &value = KeymapName)
+                                                 std::optional<VKeymapFileContents> &installed, const VString &name)
 {
     translator.useBuiltinTables();
     installed.reset();
-    installed = readKeymap(value);
+    installed = readKeymap(name);
     if (!installed)
         return false;
-    const VKeymapFileContents &tables = *installed;
     translator.keyState.composeEnabled = true;
-    translator.setTables(tables.keymap.get(), int32_t(tables.keymapCount), tables.composeTable.get(),
-                         tables.composeTable ? int32_t(tables.composeCount) : 0);
+    translator.setTables(*installed);
     return true;
 }
 
@@ -100,17 +98,18 @@ void reportPerInstall(benchmark::State &state)
         benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void benchInstallVesk(benchmark::State &state)
+void benchInstallVesk(benchmark::State &state, const char *keymap)
 {
+    const VString name = VString(keymap);
     VKeyTranslator translator;
     std::optional<VKeymapFileContents> installed;
-    if (!installKeymapVesk(translator, installed)) {
-        state.SkipWithError("no de.vmap in the keymap directory: build the keymaps (vesk_keymaps)");
+    if (!installKeymapVesk(translator, installed, name)) {
+        state.SkipWithError("no such keymap in the keymap directory: build the keymaps (vesk_keymaps)");
         return;
     }
     const AllocationCounter allocations;
     for (auto _ : state)
-        benchmark::DoNotOptimize(installKeymapVesk(translator, installed));
+        benchmark::DoNotOptimize(installKeymapVesk(translator, installed, name));
     const uint64_t allocated = allocations.count();
     reportPerInstall(state);
     state.counters["allocs_per_install"] = double(allocated) / double(state.iterations());
@@ -174,7 +173,7 @@ void benchTranslateVeskDe(benchmark::State &state)
 {
     VKeyTranslator translator;
     std::optional<VKeymapFileContents> installed;
-    if (!installKeymapVesk(translator, installed)) {
+    if (!installKeymapVesk(translator, installed, VString("de"))) {
         state.SkipWithError("no de.vmap in the keymap directory: build the keymaps (vesk_keymaps)");
         return;
     }
@@ -188,7 +187,8 @@ void benchTranslateXkbDe(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(benchInstallVesk)->Name("install/vesk");
+BENCHMARK_CAPTURE(benchInstallVesk, de, "de")->Name("install/vesk");
+BENCHMARK_CAPTURE(benchInstallVesk, us_ru, "us,ru")->Name("install/vesk_groups");
 BENCHMARK_CAPTURE(benchInstallVeskSystem, file, true)->Name("install/vesk_system_file");
 BENCHMARK_CAPTURE(benchInstallVeskSystem, console, false)->Name("install/vesk_system_console");
 BENCHMARK_CAPTURE(benchInstallXkb, plain, false)->Name("install/xkbcommon");

@@ -7,6 +7,12 @@
 //                   240 records: the built-in ones followed by records under
 //                   modifier combinations that the stream never holds, so
 //                   the keys translate as with the built-in keymap.
+// translate/vesk_groups  the same through the keymap us,ru of the build's
+//                   keymap directory (us and ru as two groups, switched with
+//                   Alt+Shift), in its first group: the lookup reads that
+//                   group's index, and the Shift and Alt keys, which switch
+//                   with each other, take the translator's whole way.
+// translate/vesk_groups_second  the same in the second group, ru.
 // translate/xkbcommon  the us layout (rules evdev, model pc105): per event the
 //                   keysym, the UTF-8 text, the state update and the modifiers.
 //
@@ -16,10 +22,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "typing.h"
 #include "vkeymap.h"
+#include "vkeymapfile.h"
+#include "vkeymapname.h"
 #include "vkeytranslator.h"
 #include "vnamespace.h"
 
@@ -56,6 +65,19 @@ void translateVesk(benchmark::State &state, bool crowded)
     translateWithVesk(state, translator);
 }
 
+void translateVeskGroups(benchmark::State &state, uint8_t group)
+{
+    const std::optional<VKeymapFileContents> usRu = readKeymapFile(keymapFileFor(VString("us,ru")));
+    if (!usRu || usRu->groups.size() != 2) {
+        state.SkipWithError("no us,ru.vmap of two groups in the keymap directory: build the keymaps (vesk_keymaps)");
+        return;
+    }
+    VKeyTranslator translator;
+    translator.setTables(*usRu);
+    translator.setKeyState({.lockedGroup = group});
+    translateWithVesk(state, translator);
+}
+
 void translateXkbcommon(benchmark::State &state)
 {
     translateWithXkbLayout(state, "us");
@@ -65,6 +87,8 @@ void translateXkbcommon(benchmark::State &state)
 
 BENCHMARK_CAPTURE(translateVesk, builtin, false)->Name("translate/vesk");
 BENCHMARK_CAPTURE(translateVesk, crowded, true)->Name("translate/vesk_crowded");
+BENCHMARK_CAPTURE(translateVeskGroups, first, 0)->Name("translate/vesk_groups");
+BENCHMARK_CAPTURE(translateVeskGroups, second, 1)->Name("translate/vesk_groups_second");
 BENCHMARK(translateXkbcommon)->Name("translate/xkbcommon");
 
 BENCHMARK_MAIN();

@@ -31,6 +31,8 @@ FLUSH = ("the queue's flush to the receivers", 'VFrameworkQueue::flush()')
 BENCHMARKS = [
     ('translate/vesk', 'bench_translate', '*translatePassVesk*', TRANSLATE, [TRANSLATION, FLUSH]),
     ('translate/vesk_crowded', 'bench_translate', '*translatePassVesk*', TRANSLATE, [TRANSLATION, FLUSH]),
+    ('translate/vesk_groups', 'bench_translate', '*translatePassVesk*', TRANSLATE, [TRANSLATION, FLUSH]),
+    ('translate/vesk_groups_second', 'bench_translate', '*translatePassVesk*', TRANSLATE, [TRANSLATION, FLUSH]),
     ('translate/xkbcommon', 'bench_translate', '*translatePassXkb*', XKB, []),
     ('translate/vesk_de', 'bench_keymap', '*translatePassVesk*', TRANSLATE, [TRANSLATION, FLUSH]),
     ('translate/xkbcommon_de', 'bench_keymap', '*translatePassXkb*', XKB, []),

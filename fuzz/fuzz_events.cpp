@@ -33,6 +33,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "fuzz_event_device.h"
@@ -44,6 +45,7 @@
 #include "vframeworkqueue.h"
 #include "vguiapplication_p.h"
 #include "vinputdevicemanager.h"
+#include "vkeymapfile.h"
 #include "vkeyset.h"
 #include "vnamespace.h"
 
@@ -182,12 +184,22 @@ VKeySet lastPressed(const std::vector<input_event> &records)
     return down;
 }
 
-// What a translator alone posts for the key records, starting from state.
-std::vector<PostedKey> translatedAlone(const VEvdevKeyboardHandler &handler, const VKeyState &state,
-                                       const std::vector<input_event> &records, Recorder &recorder)
+// What a translator alone posts for the key records, starting from state,
+// with the tables of the keymap file the handler loaded (its groups too), or
+// with the handler's own when it loaded none.
+std::vector<PostedKey> translatedAlone(const VEvdevKeyboardHandler &handler, const VString &keymapPath,
+                                       const VKeyState &state, const std::vector<input_event> &records,
+                                       Recorder &recorder)
 {
-    VKeyTranslator translator(state);
-    translator.setTables(handler.keymap(), handler.keymapSize(), handler.composeTable(), handler.composeTableSize());
+    VKeyTranslator translator;
+    const std::optional<VKeymapFileContents> loaded =
+        handler.keymap() != &VKeymap::builtinKeymap[0] ? readKeymapFile(keymapPath) : std::nullopt;
+    if (loaded)
+        translator.setTables(*loaded);
+    else
+        translator.setTables(handler.keymap(), handler.keymapSize(), handler.composeTable(),
+                             handler.composeTableSize());
+    translator.setKeyState(state);
     recorder.keys.clear();
     for (const input_event &event : records) {
         if (event.type == EV_KEY)
@@ -284,7 +296,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(handler->keysDown() == lastPressed(records));
         const std::vector<PostedKey> posted = recorder.keys;
         const uint32_t toldModifiers = framework->keyboardModifiers();
-        check(translatedAlone(*handler, startState, records, recorder) == posted);
+        check(translatedAlone(*handler, keymapPath, startState, records, recorder) == posted);
         // The framework's view goes on from what the handler told it.
         recorder.keys = posted;
         framework->setKeyboardModifiers(toldModifiers);

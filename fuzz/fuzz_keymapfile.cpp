@@ -1,4 +1,4 @@
-// libFuzzer target: arbitrary bytes as a keymap file.
+// libFuzzer target: arbitrary bytes as a keymap file, of either version.
 //
 // The reader takes a path, so the bytes go into an anonymous in-memory file
 // that is opened again through /proc/self/fd. Warnings are the expected
@@ -37,6 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             || size < 16 + 12 * uint64_t(contents->keymapCount) + 6 * uint64_t(contents->composeCount)
             || contents->keymapCount > VKeymapFileFormat::MaxKeymapRecords
             || contents->composeCount > VKeymapFileFormat::MaxComposeRecords)
+            std::abort();
+        // Groups, where there are any, are ones a file can hold, for every record.
+        if (!contents->groups.empty() && groupsProblem(contents->groups, contents->keymapCount, contents->groupLed))
+            std::abort();
+        if (contents->groups.empty() && contents->groupLed != -1)
             std::abort();
         tableSum = sum;
     }

@@ -1,10 +1,11 @@
 // libFuzzer target: a keymap file and a stream of key events for the translator.
 //
 // Input layout:
-//   the keymap file   as long as its header says (16 + 12 per keymap record +
-//                     6 per compose record), or the whole input when shorter
+//   the keymap file   as long as its header says (16, the groups' header of
+//                     version 2, 12 per keymap record, 6 per compose record),
+//                     or the whole input when shorter
 //   one state byte    bit 0 compose, 1 no zap, 2 language lock, 3 Caps Lock,
-//                     4 Num Lock, 5 Scroll Lock
+//                     4 Num Lock, 5 Scroll Lock, 6 and 7 the locked layout group
 //   key events        3 bytes each: key code (16 bits, little-endian) and the
 //                     event value (0 release, 1 press, 2 auto-repeat, others press)
 // When the file is refused the translator keeps the built-in tables, as the
@@ -61,7 +62,8 @@ bool isKnownAction(VKeyTranslator::KeyAction action)
     case VKeyTranslator::ConsoleNext:
         return true;
     default:
-        return action >= VKeyTranslator::ConsoleSwitch && action <= VKeyTranslator::ConsoleSwitch + 127;
+        return (action >= VKeyTranslator::ConsoleSwitch && action <= VKeyTranslator::ConsoleSwitch + 127)
+            || (action >= VKeyTranslator::GroupChanged && action < VKeyTranslator::GroupChanged + VKeymap::MaxGroups);
     }
 }
 
@@ -91,8 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     VKeyTranslator translator;
     if (contents)
-        translator.setTables(contents->keymap.get(), int32_t(contents->keymapCount), contents->composeTable.get(),
-                             int32_t(contents->composeCount));
+        translator.setTables(*contents);
 
     size_t pos = fileSize;
     if (pos < size) {
@@ -101,19 +102,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         VKeyState::Locks locks;
         for (const VKeyState::Lock lock : {VKeyState::Lock::Caps, VKeyState::Lock::Num, VKeyState::Lock::Scroll})
             locks[lock] = bit(3 + int(lock));
-        translator.keyState = {
+        translator.setKeyState({
             .locks = locks,
             .languageLock = bit(2),
             .noZap = bit(1),
             .composeEnabled = bit(0),
-        };
+            .lockedGroup = uint8_t(bits >> 6),
+        });
     }
 
     for (size_t events = 0; pos + EventSize <= size; pos += EventSize) {
         const uint16_t keycode = uint16_t(data[pos] | data[pos + 1] << 8);
         const uint8_t value = data[pos + 2];
         const VKeyTranslator::KeyAction action = translator.translateKey(keycode, value != 0, value == 2);
-        if (!isKnownAction(action) || !isKnownComposeState(translator.keyState.composeState))
+        if (!isKnownAction(action) || !isKnownComposeState(translator.keyState.composeState)
+            || translator.activeGroup() >= translator.groupCount()
+            || translator.keyState.heldSwitchCount > VKeyState::MaxHeldSwitches)
             __builtin_trap();
         if (VCoreApplication::quitPending() || ++events % EventsPerFlush == 0)
             consumeQueue();

@@ -48,6 +48,18 @@ KEYMAPTEXT = {
     "unknown-record.txt": "keys 30 U+0061 0x41 none Letter 0\n",
     "comments-only.txt": "# nothing but a comment\n\n   \n",
     "empty.txt": "",
+    "groups.txt": (
+        "group-led scroll\n"
+        "group us\n"
+        "key KEY_A 'a' 0x41 none Letter 0\n"
+        "key KEY_LEFTSHIFT none 0x01000020 none Modifier+GroupSwitch 0x0001\n"
+        "key KEY_LEFTSHIFT none 0x01ffffff Alt GroupSwitch 0x0101\n"
+        "group ru\n"
+        "key KEY_A '\u0444' 0x424 none Letter 0\n"
+        "key KEY_SPACE ' ' 0x20 none GroupSwitch 0x1101\n"
+        "key KEY_LEFTMETA none 0x01ffffff none GroupSwitch 0x0300\n"
+    ),
+    "bad-groups.txt": "key KEY_A 'a' 0x41 none Letter 0\ngroup r:u\ngroup-led shift\ngroup\n",
 }
 
 # ---- translate: a keymap file, a state byte, key events ----
@@ -102,10 +114,23 @@ def keymapfile(name):
         return f.read()
 
 
+KEY_D, KEY_SPACE, KEY_LEFTMETA = 32, 57, 125
+# Switching with Alt+Shift and Shift+Alt, a key tapped while the chord is held, a repeat of a switch key.
+SWITCHING = events(
+    *tap(KEY_D), *chord(KEY_LEFTALT, KEY_LEFTSHIFT), *tap(KEY_D), *chord(KEY_LEFTSHIFT, KEY_LEFTALT),
+    (KEY_LEFTALT, PRESS), (KEY_LEFTSHIFT, PRESS), *tap(KEY_D), (KEY_LEFTSHIFT, REPEAT), (KEY_LEFTALT, RELEASE),
+    (KEY_LEFTSHIFT, RELEASE), *chord(KEY_LEFTCTRL, KEY_D), *tap(KEY_CAPSLOCK), *tap(KEY_D),
+    *chord(KEY_LEFTMETA, KEY_SPACE), *tap(KEY_SPACE),
+)
+
+
 def translate_seeds():
     builtin = keymapfile("builtin.vmap")
     smallest = keymapfile("smallest.vmap")
+    us_ru = keymapfile("us,ru.vmap")
     return {
+        "us-ru-switching": us_ru + bytes([COMPOSE]) + SWITCHING,
+        "groups-in-the-second": keymapfile("groups.vmap") + bytes([0x40 | CAPS]) + SWITCHING,
         "builtin-typing": builtin + bytes([0]) + TYPING,
         "builtin-locks-no-zap": builtin + bytes([COMPOSE | NO_ZAP | LANGUAGE_LOCK | CAPS | NUM | SCROLL]) + TYPING,
         "smallest-typing": smallest + bytes([CAPS]) + events(*tap(KEY_A), (KEY_A, REPEAT), *tap(KEY_A + 1)),
@@ -182,6 +207,11 @@ def events_seeds():
         "cut-records": bytes([LED_QUERY_FAILS]) + raw(raw_record(EV_KEY, KEY_A, PRESS)[:7]) + DELIVER
         + raw(raw_record(EV_KEY, KEY_A, PRESS)[7:] + raw_record(EV_LED, 1, 1) + raw_record(EV_KEY, KEY_A, RELEASE)[:23])
         + DELIVER + raw(b"\0") + rec(EV_KEY, 0xFFFF, PRESS) + rec(EV_KEY, KEY_A, -1) + DELIVER,
+        # A keymap of two groups switched with Alt+Shift, its Scroll Lock LED showing the group.
+        "keymap-groups": bytes([KEYMAP_FOLLOWS]) + keymapfile("groups.vmap") + key_frame(KEY_LEFTALT, PRESS)
+        + key_frame(KEY_LEFTSHIFT, PRESS) + taps(KEY_A) + key_frame(KEY_LEFTSHIFT, RELEASE) + DELIVER
+        + key_frame(KEY_LEFTALT, RELEASE) + taps(KEY_A) + key_frame(KEY_LEFTSHIFT, PRESS) + dropped + report
+        + taps(KEY_A) + DELIVER,
         # Dead keys and the compose key of a small keymap, locks lit, zap off.
         "keymap-composing": bytes([small[0] | DISABLE_ZAP | 0x08 | 0x10]) + small[1:] + taps(KEY_APOSTROPHE, KEY_A)
         + taps(KEY_APOSTROPHE, KEY_APOSTROPHE) + key_frame(KEY_LEFTSHIFT, PRESS) + dropped + report

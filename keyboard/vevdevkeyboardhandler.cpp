@@ -14,6 +14,7 @@
 
 #include "vfd.h"
 #include "vinputlogging.h"
+#include "vkeyboardhandlerlines.h"
 #include "vkeymapfile.h"
 #include "vkeymapname.h"
 #include "vlogging.h"
@@ -134,13 +135,17 @@ void VEvdevKeyboardHandler::restoreBuiltinKeymap()
     vCDebug(inputCategory()) << "Unload current keymap and restore built-in";
 
     // Point the translator at the built-in tables before the loaded ones go.
+    // An LED that showed a group other than the first shows no lock.
+    const int litGroupLed = activeGroup() != 0 ? m_groupLed : -1;
     useBuiltinTables();
     m_loadedKeymap.reset();
     m_loadedCompose.reset();
+    m_groupNames.clear();
+    m_groupLed = -1;
 
-    // The tables start from an idle key state with the two options kept and
-    // the locks as the LEDs show them.
-    keyState = {.noZap = keyState.noZap, .composeEnabled = keyState.composeEnabled};
+    // The tables start from an idle key state (in the first group) with the
+    // two options kept and the locks as the LEDs show them.
+    setKeyState({.noZap = keyState.noZap, .composeEnabled = keyState.composeEnabled});
     // A device that has gone is asked nothing: its locks stay off.
     if (!m_fd.isValid())
         return;
@@ -148,9 +153,16 @@ void VEvdevKeyboardHandler::restoreBuiltinKeymap()
     uint8_t ledBits[2] = {0, 0};
     if (::ioctl(m_fd.get(), EVIOCGLED(sizeof ledBits), ledBits) >= 0) {
         const auto lit = [&](int led) -> bool { return (ledBits[led / 8] >> (led % 8)) & 1; };
+        const auto lockOfLed = [&](int led) -> bool & {
+            return locks[led == LED_CAPSL ? Lock::Caps : led == LED_NUML ? Lock::Num : Lock::Scroll];
+        };
         locks[Lock::Caps] = lit(LED_CAPSL);
         locks[Lock::Num] = lit(LED_NUML);
         locks[Lock::Scroll] = lit(LED_SCROLLL);
+        if (litGroupLed >= 0 && lit(litGroupLed)) {
+            lockOfLed(litGroupLed) = false;
+            switchLed(litGroupLed, false);
+        }
         vCDebugF(inputCategory(), "numlock=%d , capslock=%d, scrolllock=%d", int(locks[Lock::Num]),
                  int(locks[Lock::Caps]), int(locks[Lock::Scroll]));
     } else {
@@ -175,11 +187,22 @@ bool VEvdevKeyboardHandler::loadKeymapFile(const VString &path)
         return false;
 
     restoreBuiltinKeymap();
+    // The tables stay where the reader put them: the handler owns them from here
+    // on. Without memory for their index the keyboard stays on the built-in
+    // tables, and the load fails (the translator has said why).
+    if (!setTables(*contents))
+        return false;
+    keyState.composeEnabled = true;
     m_loadedKeymap = std::move(contents->keymap);
     m_loadedCompose = std::move(contents->composeTable);
-    keyState.composeEnabled = true;
-    setTables(m_loadedKeymap.get(), int32_t(contents->keymapCount), m_loadedCompose.get(),
-              m_loadedCompose ? int32_t(contents->composeCount) : 0);
+    if (contents->groups.empty())
+        return true;
+    // The first group is active, and the group LED shows it: dark, whatever lock it showed before.
+    for (const VKeymapFileGroup &group : contents->groups)
+        m_groupNames.push_back(group.name);
+    m_groupLed = contents->groupLed;
+    if (m_groupLed >= 0)
+        switchLed(m_groupLed, false);
     return true;
 }
 
@@ -308,11 +331,24 @@ void VEvdevKeyboardHandler::handleKeyRecord(uint16_t code, int32_t value)
         actOn(action);
 }
 
-// Out of line and cold, as switchLed(): few keys ask for anything.
+// Out of line and cold, as switchLed(): nearly every key event asks nothing.
 [[gnu::noinline, gnu::cold]] void VEvdevKeyboardHandler::actOn(KeyAction action)
 {
-    if (const LedSwitch change = ledSwitchFor(action); change.led >= 0)
-        switchLed(change.led, change.on);
-    else if (isConsoleSwitch(action))
+    if (const LedSwitch change = ledSwitchFor(action); change.led >= 0) {
+        // An LED that shows the group shows no lock.
+        if (change.led != m_groupLed)
+            switchLed(change.led, change.on);
+        return;
+    }
+    if (isConsoleSwitch(action)) {
         consoleSwitchRequested.emit(action);
+        return;
+    }
+    if ((uint32_t(action) & 0xff000000) != GroupChanged)
+        return;  // the reboot request is for nobody here
+    const uint8_t group = uint8_t(action - GroupChanged);
+    if (group < m_groupNames.size())
+        vCDebug(inputCategory()) << VKeyboardHandlerLines::LayoutGroupNow << int(group) << m_groupNames[group];
+    if (m_groupLed >= 0)
+        switchLed(m_groupLed, group != 0);
 }

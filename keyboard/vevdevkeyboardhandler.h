@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "vfd.h"
 #include "vkeymap.h"
@@ -106,7 +108,8 @@ private:
     void processRecords(const uint8_t *bytes, size_t count);
     // One EV_KEY record through translation, keeping keysDown and the LEDs.
     void handleKeyRecord(uint16_t code, int32_t value);
-    // What translation asks of the handler: an LED switched, a console switch passed on.
+    // What translation asks of the handler: an LED for a lock or a group
+    // switch, a console switch passed on.
     void actOn(KeyAction action);
     // After dropped events: posts what changed between the keys seen down and
     // the device's; false when the device's key state could not be read.
@@ -126,6 +129,10 @@ private:
     std::optional<bool> m_numLock;  // the numlock= option
     std::unique_ptr<VKeymap::KeymapEntry[]> m_loadedKeymap;
     std::unique_ptr<VKeymap::ComposeEntry[]> m_loadedCompose;
+    // A loaded keymap's layout groups by name, and the LED lit while a group
+    // other than the first is active (-1 for none); none for one group.
+    std::vector<std::string> m_groupNames;
+    int m_groupLed = -1;
     // The read buffer, and the bytes of an unfinished record kept in it between
     // readiness reports (fewer than RecordSize; always at its start between calls).
     std::array<uint8_t, ReadBufferRecords * RecordSize> m_readBuffer{};

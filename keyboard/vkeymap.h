@@ -39,7 +39,32 @@ enum KeymapFlag : uint8_t {
     Letter = 0x02,
     Modifier = 0x04,
     SystemKey = 0x08,
+    // A key that switches layout groups: special holds a GroupSwitch value.
+    // Only the tables of a keymap file with groups give it that meaning; in any
+    // other table the bit has none, and the key is typed as if it were clear.
+    GroupSwitch = 0x10,
 };
+
+// The special value of a GroupSwitch record: a kind in the high byte, and a
+// group in the low nibble. Groups are counted from 0, the first layout.
+namespace GroupSwitchValue {
+inline constexpr uint16_t KindMask = 0x0f00;
+// Locks the group that is this many groups on (modulo the group count) from
+// the locked one, on the key's first press: a toggle between two groups is +1.
+inline constexpr uint16_t LockNext = 0x0100;
+// While the key is held, the active group is this many groups on from the
+// locked one; its release goes back.
+inline constexpr uint16_t SetWhileHeld = 0x0200;
+// The key holds the Super modifier, which only records with OnlyWithSuper read.
+inline constexpr uint16_t HoldsSuper = 0x0300;
+inline constexpr uint16_t GroupMask = 0x000f;
+// The switch is made only while a HoldsSuper key is held; otherwise the record
+// is typed as an ordinary one (its character and key).
+inline constexpr uint16_t OnlyWithSuper = 0x1000;
+} // namespace GroupSwitchValue
+
+// A keymap holds at most this many groups, as XKB does.
+inline constexpr int MaxGroups = 4;
 
 enum ModifierBit : uint8_t {
     ModShiftBit = 0x01,

@@ -4,13 +4,13 @@
 
 #include "vdatastream.h"
 #include "vfile.h"
+#include "vkeymapfile_p.h"
 #include "vkeymapfileformat.h"
 #include "vlogging.h"
 
 namespace {
 
 using namespace VKeymapFileFormat;
-
 struct Header {
     uint32_t magic = 0;
     uint32_t version = 0;
@@ -20,16 +20,16 @@ struct Header {
 
 bool isValidHeader(const Header &header, const VDataStream &stream)
 {
-    return stream.status() == VDataStream::Ok && header.magic == Magic && header.version == Version
-        && header.keymapCount != 0;
+    return stream.status() == VDataStream::Ok && header.magic == Magic
+        && (header.version == Version || header.version == GroupsVersion) && header.keymapCount != 0;
 }
 
 // A few header bytes could otherwise ask for tables of many gigabytes: the
 // file has to hold every record it announces before anything is allocated.
 // (Both counts at their largest still fit the sum.)
-bool fileHoldsAllRecords(const Header &header, int64_t fileSize)
+bool fileHoldsAllRecords(const Header &header, int64_t headerBytes, int64_t fileSize)
 {
-    const int64_t needed = HeaderBytes + KeymapRecordBytes * header.keymapCount
+    const int64_t needed = headerBytes + KeymapRecordBytes * header.keymapCount
                          + ComposeRecordBytes * header.composeCount;
     return fileSize >= needed;
 }
@@ -86,11 +86,16 @@ std::optional<VKeymapFileContents> readKeymapFile(const VString &path)
 
     Header header;
     stream >> header.magic >> header.version >> header.keymapCount >> header.composeCount;
-    if (!isValidHeader(header, stream)) {
+    // A version 2 file's groups belong to its header, and are checked with it.
+    VKeymapFileContents contents;
+    GroupsHeader groups;
+    if (!isValidHeader(header, stream)
+        || (header.version == GroupsVersion
+            && (!readGroupsHeader(stream, groups) || !VKeymapFileGroups::take(groups, header.keymapCount, contents)))) {
         vWarning("'%s' is not a valid .vmap keymap file", path.toLocal8Bit().c_str());
         return std::nullopt;
     }
-    if (!fileHoldsAllRecords(header, file.size())) {
+    if (!fileHoldsAllRecords(header, HeaderBytes + groups.bytes, file.size())) {
         warnNotLoadable(path);
         return std::nullopt;
     }
@@ -100,7 +105,6 @@ std::optional<VKeymapFileContents> readKeymapFile(const VString &path)
         return std::nullopt;
     }
 
-    VKeymapFileContents contents;
     contents.keymapCount = header.keymapCount;
     contents.composeCount = header.composeCount;
     contents.keymap.reset(new (std::nothrow) VKeymap::KeymapEntry[contents.keymapCount]);
@@ -123,8 +127,12 @@ std::optional<VKeymapFileContents> readKeymapFile(const VString &path)
     return contents;
 }
 
-bool writeKeymapFile(const VString &path, const VKeymap::KeymapEntry *keymap, uint32_t keymapCount,
-                     const VKeymap::ComposeEntry *composeTable, uint32_t composeCount)
+namespace {
+
+// Version 1 without groups, else version 2 with them.
+bool writeFile(const VString &path, const VKeymap::KeymapEntry *keymap, uint32_t keymapCount,
+               const VKeymap::ComposeEntry *composeTable, uint32_t composeCount,
+               const std::vector<VKeymapFileGroup> *groups, int32_t groupLed)
 {
     // No tool is to write a file that the reader refuses.
     if (keymapCount > MaxKeymapRecords || composeCount > MaxComposeRecords) {
@@ -138,7 +146,9 @@ bool writeKeymapFile(const VString &path, const VKeymap::KeymapEntry *keymap, ui
         return false;
     }
     VDataStream stream(&file);
-    stream << Magic << Version << keymapCount << composeCount;
+    stream << Magic << (groups ? GroupsVersion : Version) << keymapCount << composeCount;
+    if (groups)
+        VKeymapFileGroups::write(stream, *groups, groupLed);
     for (uint32_t i = 0; i < keymapCount; ++i)
         writeRecord(stream, keymap[i]);
     for (uint32_t i = 0; i < composeCount; ++i)
@@ -148,4 +158,23 @@ bool writeKeymapFile(const VString &path, const VKeymap::KeymapEntry *keymap, ui
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool writeKeymapFile(const VString &path, const VKeymap::KeymapEntry *keymap, uint32_t keymapCount,
+                     const VKeymap::ComposeEntry *composeTable, uint32_t composeCount)
+{
+    return writeFile(path, keymap, keymapCount, composeTable, composeCount, nullptr, -1);
+}
+
+bool writeGroupedKeymapFile(const VString &path, const VKeymap::KeymapEntry *keymap, uint32_t keymapCount,
+                            const VKeymap::ComposeEntry *composeTable, uint32_t composeCount,
+                            const std::vector<VKeymapFileGroup> &groups, int32_t groupLed)
+{
+    if (const std::optional<std::string> problem = groupsProblem(groups, keymapCount, groupLed)) {
+        vWarning("Could not write keymap file '%s': %s", path.toLocal8Bit().c_str(), problem->c_str());
+        return false;
+    }
+    return writeFile(path, keymap, keymapCount, composeTable, composeCount, &groups, groupLed);
 }

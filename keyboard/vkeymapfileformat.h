@@ -3,12 +3,28 @@
 // the tools that look at a file's header themselves: a 16-byte big-endian
 // header ("VMAP", version, keymap count, compose count), then 12-byte keymap
 // records, then 6-byte compose records, packed.
+//
+// Version 2 holds layout groups: between the 16-byte header and the records
+// come the groups' header, GroupsFixedBytes (the group count, 1 to
+// VKeymap::MaxGroups, and the group LED: an LED number, or NoGroupLed) and
+// for each group its record count (32 bits, at least 1; the counts add up to
+// the keymap count), its name's length (8 bits, 1 to MaxGroupNameBytes) and
+// the name (letters, digits and "-_.+"). The keymap records are those of
+// the first group, then those of the second and so on.
 
+#include <linux/input-event-codes.h>
+
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
+
+#include "vkeymap.h"
 
 namespace VKeymapFileFormat {
 constexpr uint32_t Magic = 0x564d4150;  // "VMAP"
 constexpr uint32_t Version = 1;
+constexpr uint32_t GroupsVersion = 2;
 constexpr int64_t HeaderBytes = 16;
 constexpr int64_t KeymapRecordBytes = 12;
 constexpr int64_t ComposeRecordBytes = 6;
@@ -19,4 +35,89 @@ constexpr int64_t ComposeRecordBytes = 6;
 // more than a few megabytes.
 constexpr uint32_t MaxKeymapRecords = 65536;
 constexpr uint32_t MaxComposeRecords = 65536;
+
+constexpr int64_t GroupsFixedBytes = 8;
+constexpr int64_t GroupFixedBytes = 5;  // the record count and the name's length
+constexpr uint32_t NoGroupLed = 0xffffffff;
+constexpr size_t MaxGroupNameBytes = 32;
+
+constexpr bool isGroupNameCharacter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'
+        || c == '.' || c == '+';
+}
+
+constexpr bool isGroupName(std::string_view name)
+{
+    if (name.empty() || name.size() > MaxGroupNameBytes)
+        return false;
+    for (const char c : name)
+        if (!isGroupNameCharacter(c))
+            return false;
+    return true;
+}
+
+// An LED a group can light, or -1 for none.
+constexpr bool isGroupLed(int64_t led)
+{
+    return led == -1 || led == LED_NUML || led == LED_CAPSL || led == LED_SCROLLL;
+}
+
+// A groups' header as it lies in a file, read in place: nothing is allocated
+// for a file until it is known to hold every record it announces.
+struct GroupsHeader {
+    struct Group {
+        uint32_t count = 0;
+        uint8_t nameLength = 0;
+        std::array<char, MaxGroupNameBytes> name{};
+        constexpr std::string_view nameView() const { return {name.data(), nameLength}; }
+    };
+    uint32_t groupCount = 0;
+    uint32_t led = NoGroupLed;
+    std::array<Group, VKeymap::MaxGroups> groups{};
+    int64_t bytes = 0;  // how long it is in the file
+
+    // The LED as a number, -1 for none (and a value no LED has for any other).
+    constexpr int64_t ledNumber() const { return led == NoGroupLed ? -1 : int64_t(led); }
+};
+
+// Reads the groups' header from a big-endian stream (VDataStream); false when
+// the stream ends in it, or it names more groups, or longer names, than a
+// keymap holds.
+template <typename Stream>
+bool readGroupsHeader(Stream &stream, GroupsHeader &header)
+{
+    stream >> header.groupCount >> header.led;
+    if (stream.status() != Stream::Ok || header.groupCount == 0 || header.groupCount > uint32_t(VKeymap::MaxGroups))
+        return false;
+    header.bytes = GroupsFixedBytes;
+    for (uint32_t g = 0; g < header.groupCount; ++g) {
+        GroupsHeader::Group &group = header.groups[g];
+        stream >> group.count >> group.nameLength;
+        if (group.nameLength > MaxGroupNameBytes)
+            return false;
+        for (uint8_t i = 0; i < group.nameLength; ++i) {
+            uint8_t c = 0;
+            stream >> c;
+            group.name[i] = char(c);
+        }
+        header.bytes += GroupFixedBytes + group.nameLength;
+    }
+    return stream.status() == Stream::Ok;
+}
+
+// Whether a header that readGroupsHeader() took holds groups for keymapCount records.
+constexpr bool holdsGroups(const GroupsHeader &header, uint32_t keymapCount)
+{
+    if (!isGroupLed(header.ledNumber()))
+        return false;
+    uint64_t records = 0;
+    for (uint32_t g = 0; g < header.groupCount; ++g) {
+        const GroupsHeader::Group &group = header.groups[g];
+        if (group.count == 0 || !isGroupName(group.nameView()))
+            return false;
+        records += group.count;
+    }
+    return records == keymapCount;
+}
 } // namespace VKeymapFileFormat

@@ -5,6 +5,8 @@
 //
 //   key KEYCODE UNICODE KEY MODIFIERS FLAGS SPECIAL
 //   compose FIRST SECOND RESULT
+//   group NAME          the key lines after it are a layout group's (a version 2 file)
+//   group-led LED       num, caps or scroll: lit while a group other than the first is active
 //
 // KEYCODE is a Linux key name (KEY_A, BTN_LEFT) or a number; KEY and SPECIAL
 // are numbers (decimal, or hex after 0x). Characters are a quoted character
@@ -28,11 +30,16 @@
 #include <vector>
 
 #include "vkeymap.h"
+#include "vkeymapfile.h"
 
-// The two tables of a keymap, records in table order.
+// The two tables of a keymap, records in table order, and its layout groups.
 struct VKeymapTables {
     std::vector<VKeymap::KeymapEntry> keymap;
     std::vector<VKeymap::ComposeEntry> composeTable;
+    // Each group's name and record count, the groups' records one after
+    // another in keymap; none for a text without group lines (version 1).
+    std::vector<VKeymapFileGroup> groups;
+    int32_t groupLed = -1;  // LED_NUML, LED_CAPSL, LED_SCROLLL; -1 for none
 };
 
 // Why a text was refused, and where.
@@ -48,9 +55,14 @@ struct VKeymapTextError {
 // of the format, then a line for every keymap record and every compose record,
 // with a comment for people where a field does not say it all (a character
 // written as a number, what a special code does).
+// With groups (which count keymap's records), a group line before the
+// records of each group, after a group-led line when groupLed is an LED.
 std::string formatKeymapText(std::span<const VKeymap::KeymapEntry> keymap,
-                             std::span<const VKeymap::ComposeEntry> composeTable);
+                             std::span<const VKeymap::ComposeEntry> composeTable,
+                             std::span<const VKeymapFileGroup> groups = {}, int32_t groupLed = -1);
 
 // Parses a whole text. The first bad line refuses it, and so does a text
-// without key records; error is untouched on success.
+// without key records, or with groups that a keymap file cannot hold (key
+// lines before the first group line, a group without them); error is
+// untouched on success.
 std::optional<VKeymapTables> parseKeymapText(std::string_view text, VKeymapTextError &error);

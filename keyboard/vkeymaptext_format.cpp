@@ -4,6 +4,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <iterator>
 
 #include "vkeymaptext_characters.h"
 #include "vkeymaptext_names.h"
@@ -15,6 +16,7 @@ namespace {
 using VKeymapText::BitName;
 using VKeymapText::characterField;
 using VKeymapText::FlagNames;
+using VKeymapText::GroupFlagNames;
 using VKeymapText::ModifierNames;
 using VKeymapText::writtenQuoted;
 
@@ -23,8 +25,11 @@ constexpr const char *Legend =
     "#   KEYCODE: a Linux key name (KEY_A) or a number; KEY and SPECIAL: numbers (0x for hex)\n"
     "#   MODIFIERS: none, or joined by '+': Shift AltGr Control Alt ShiftExtraA ShiftExtraB ControlExtraA "
     "ControlExtraB\n"
-    "#   FLAGS: none, or joined by '+': DeadKey Letter Modifier SystemKey (other bits as hex, e.g. 0x10)\n"
+    "#   FLAGS: none, or joined by '+': DeadKey Letter Modifier SystemKey, GroupSwitch after group lines\n"
+    "#     (other bits as hex, e.g. 0x10)\n"
     "# compose FIRST SECOND RESULT\n"
+    "# group NAME: the key lines after it are the records of that layout group; group-led num|caps|scroll:\n"
+    "#   the LED lit while a group other than the first is active\n"
     "# Characters are quoted ('a', '\\'' for a quote, '\\\\' for a backslash), U+XXXX or none.\n"
     "# Text after '#' outside quotes is a comment.\n";
 
@@ -60,11 +65,28 @@ std::string padded(std::string text, size_t width)
     return text;
 }
 
+// What the special code of a GroupSwitch record does in a keymap of groups.
+std::string switchMeaning(uint16_t special)
+{
+    using namespace VKeymap::GroupSwitchValue;
+    const std::string by = std::to_string(special & GroupMask);
+    std::string meaning;
+    switch (special & KindMask) {
+    case LockNext: meaning = "locks the group " + by + " on"; break;
+    case SetWhileHeld: meaning = "the group " + by + " on while held"; break;
+    case HoldsSuper: meaning = "holds Super"; break;
+    default: return {};
+    }
+    return (special & OnlyWithSuper) ? meaning + " with Super held" : meaning;
+}
+
 // What the special code of a record does, for the comment after it.
-std::string specialMeaning(const VKeymap::KeymapEntry &entry)
+std::string specialMeaning(const VKeymap::KeymapEntry &entry, bool groups)
 {
     if (entry.flags & VKeymap::Modifier)
         return "holds " + bitNames(uint8_t(entry.special), ModifierNames);
+    if (groups && !(entry.flags & VKeymap::SystemKey) && (entry.flags & VKeymap::GroupSwitch))
+        return switchMeaning(entry.special);
     if (!(entry.flags & VKeymap::SystemKey))
         return {};
     switch (entry.special) {
@@ -79,16 +101,17 @@ std::string specialMeaning(const VKeymap::KeymapEntry &entry)
     return "no function";
 }
 
-std::string keymapLine(const VKeymap::KeymapEntry &entry)
+std::string keymapLine(const VKeymap::KeymapEntry &entry, bool groups)
 {
     std::string line = "key " + padded(linuxKeyNameOrCode(entry.keycode), 14) + ' '
                      + padded(characterField(entry.unicode), 6) + ' ' + hex(entry.key, 8) + ' '
                      + padded(bitNames(entry.modifiers, ModifierNames), 23) + ' '
-                     + padded(bitNames(entry.flags, FlagNames), 15) + ' ' + hex(entry.special, 4);
+                     + padded(groups ? bitNames(entry.flags, GroupFlagNames) : bitNames(entry.flags, FlagNames), 15)
+                     + ' ' + hex(entry.special, 4);
     std::string comment;
     if (isPrintable(entry.unicode) && !writtenQuoted(entry.unicode))
         comment = "'" + shown(entry.unicode) + "'";
-    const std::string meaning = specialMeaning(entry);
+    const std::string meaning = specialMeaning(entry, groups);
     if (!meaning.empty())
         comment += (comment.empty() ? "" : ", ") + meaning;
     if (!comment.empty())
@@ -141,13 +164,26 @@ std::string bitNames(uint8_t value, std::span<const BitName> names)
 } // namespace VKeymapText
 
 std::string formatKeymapText(std::span<const VKeymap::KeymapEntry> keymap,
-                             std::span<const VKeymap::ComposeEntry> composeTable)
+                             std::span<const VKeymap::ComposeEntry> composeTable,
+                             std::span<const VKeymapFileGroup> groups, int32_t groupLed)
 {
-    std::string text = "# .vmap keymap, version 1: " + std::to_string(keymap.size()) + " keymap records, "
-                     + std::to_string(composeTable.size()) + " compose records\n";
+    const bool grouped = !groups.empty();
+    std::string text = grouped ? "# .vmap keymap, version 2: " + std::to_string(groups.size()) + " groups, "
+                               : std::string("# .vmap keymap, version 1: ");
+    text += std::to_string(keymap.size()) + " keymap records, " + std::to_string(composeTable.size())
+          + " compose records\n";
     text += Legend;
-    for (const VKeymap::KeymapEntry &entry : keymap)
-        text += keymapLine(entry);
+    if (grouped && groupLed >= 0 && size_t(groupLed) < std::size(VKeymapText::GroupLedNames))
+        text += std::string("group-led ") + VKeymapText::GroupLedNames[groupLed] + '\n';
+    size_t group = 0, groupEnd = 0;
+    for (size_t i = 0; i < keymap.size(); ++i) {
+        // Each group's line before its first record (groups whose counts fall short leave the rest in the last).
+        while (grouped && i == groupEnd && group < groups.size()) {
+            text += "group " + groups[group].name + '\n';
+            groupEnd += groups[group++].count;
+        }
+        text += keymapLine(keymap[i], grouped);
+    }
     for (const VKeymap::ComposeEntry &entry : composeTable)
         text += composeLine(entry);
     return text;

@@ -32,6 +32,15 @@ inline constexpr BitName FlagNames[] = {
     {VKeymap::Modifier, "Modifier"},
     {VKeymap::SystemKey, "SystemKey"},
 };
+// In a text with groups the flag of switch keys has a name too (elsewhere it
+// means nothing and is written as a number); the reader takes it in either.
+inline constexpr BitName GroupFlagNames[] = {
+    {VKeymap::DeadKey, "DeadKey"},     {VKeymap::Letter, "Letter"},           {VKeymap::Modifier, "Modifier"},
+    {VKeymap::SystemKey, "SystemKey"}, {VKeymap::GroupSwitch, "GroupSwitch"},
+};
+
+// The words of a group-led line, by LED number (LED_NUML 0, LED_CAPSL 1, LED_SCROLLL 2).
+inline constexpr const char *GroupLedNames[] = {"num", "caps", "scroll"};
 
 // The word for no bits and for no character.
 inline constexpr const char *None = "none";

@@ -3,7 +3,9 @@
 #include "vkeymaptext.h"
 
 #include <cstdlib>
+#include <iterator>
 
+#include "vkeymapfileformat.h"
 #include "vkeymaptext_characters.h"
 #include "vkeymaptext_names.h"
 #include "vlinuxkeynames.h"
@@ -11,7 +13,7 @@
 namespace {
 
 using VKeymapText::BitName;
-using VKeymapText::FlagNames;
+using VKeymapText::GroupFlagNames;
 using VKeymapText::ModifierNames;
 using VKeymapText::parseCharacterField;
 
@@ -143,7 +145,7 @@ std::string parseKeyLine(const Words &w, VKeymap::KeymapEntry &entry)
         return bad("key value", w[3]);
     if (!parseBits(w[4], ModifierNames, entry.modifiers))
         return bad("modifiers", w[4]);
-    if (!parseBits(w[5], FlagNames, entry.flags))
+    if (!parseBits(w[5], GroupFlagNames, entry.flags))
         return bad("flags", w[5]);
     if (!parseNumber(w[6], 0xffff, special))
         return bad("special code", w[6]);
@@ -164,6 +166,38 @@ std::string parseComposeLine(const Words &w, VKeymap::ComposeEntry &entry)
     return {};
 }
 
+// A group line begins a group; its key lines are counted as they come.
+std::string parseGroupLine(const Words &w, VKeymapTables &tables)
+{
+    if (w.size() != 2)
+        return "a group line has 1 field: NAME";
+    if (!VKeymapFileFormat::isGroupName(w[1]))
+        return bad("group name", w[1]) + " (1 to 32 letters, digits and -_.+)";
+    if (tables.groups.empty() && !tables.keymap.empty())
+        return "the key lines before the first group line belong to no group";
+    if (!tables.groups.empty() && tables.groups.back().count == 0)
+        return "group " + tables.groups.back().name + " has no key lines";
+    if (tables.groups.size() == size_t(VKeymap::MaxGroups))
+        return "a keymap holds at most " + std::to_string(VKeymap::MaxGroups) + " groups";
+    tables.groups.push_back({std::string(w[1]), 0});
+    return {};
+}
+
+std::string parseGroupLedLine(const Words &w, VKeymapTables &tables)
+{
+    if (w.size() != 2)
+        return "a group-led line has 1 field: num, caps or scroll";
+    if (tables.groupLed >= 0)
+        return "a second group-led line";
+    for (size_t led = 0; led < std::size(VKeymapText::GroupLedNames); ++led) {
+        if (w[1] == VKeymapText::GroupLedNames[led]) {
+            tables.groupLed = int32_t(led);
+            return {};
+        }
+    }
+    return bad("LED", w[1]) + " (num, caps or scroll)";
+}
+
 // Adds the record of one line to the tables, or gives the reason it cannot.
 std::string addRecord(const Words &w, VKeymapTables &tables)
 {
@@ -171,15 +205,22 @@ std::string addRecord(const Words &w, VKeymapTables &tables)
     if (w[0] == "key") {
         VKeymap::KeymapEntry entry{};
         reason = parseKeyLine(w, entry);
-        if (reason.empty())
+        if (reason.empty()) {
             tables.keymap.push_back(entry);
+            if (!tables.groups.empty())
+                ++tables.groups.back().count;
+        }
+    } else if (w[0] == "group") {
+        reason = parseGroupLine(w, tables);
+    } else if (w[0] == "group-led") {
+        reason = parseGroupLedLine(w, tables);
     } else if (w[0] == "compose") {
         VKeymap::ComposeEntry entry{};
         reason = parseComposeLine(w, entry);
         if (reason.empty())
             tables.composeTable.push_back(entry);
     } else {
-        reason = "unknown record '" + std::string(w[0]) + "' (key or compose)";
+        reason = "unknown record '" + std::string(w[0]) + "' (key, compose, group or group-led)";
     }
     return reason;
 }
@@ -215,6 +256,14 @@ std::optional<VKeymapTables> parseKeymapText(std::string_view text, VKeymapTextE
     }
     if (tables.keymap.empty()) {
         error = {0, "no key records: a keymap needs at least one"};
+        return std::nullopt;
+    }
+    if (!tables.groups.empty() && tables.groups.back().count == 0) {
+        error = {0, "group " + tables.groups.back().name + " has no key lines"};
+        return std::nullopt;
+    }
+    if (tables.groups.empty() && tables.groupLed >= 0) {
+        error = {0, "a group-led line without group lines: the LED shows groups"};
         return std::nullopt;
     }
     return tables;

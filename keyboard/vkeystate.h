@@ -41,6 +41,15 @@ struct VKeyState {
         std::array<bool, 3> m_on{};
     };
 
+    // A key held down that switched groups (a GroupSwitch record's press):
+    // its release and repeats belong to the switch, whatever is held by then.
+    struct HeldSwitch {
+        uint16_t keycode = 0;
+        uint16_t special = 0;  // the record's VKeymap::GroupSwitchValue
+        friend bool operator==(const HeldSwitch &, const HeldSwitch &) = default;
+    };
+    static constexpr size_t MaxHeldSwitches = 4;
+
     uint8_t modifierState = 0;  // the modifier bits (VKeymap::ModifierBit) of the modifier keys held down
     Locks locks = {};  // all off
     ComposeState composeState = ComposeState::Idle;
@@ -49,6 +58,12 @@ struct VKeyState {
     // The two options of the keyboard, kept when the rest is reset:
     bool noZap = false;           // the zap combination does not quit the application
     bool composeEnabled = false;  // dead keys and the compose key compose; while off they are ordinary keys
+    // Layout groups, counted from 0 (the first layout). The active group is
+    // lockedGroup plus heldGroupShift, modulo the keymap's group count.
+    uint8_t lockedGroup = 0;     // the group the last lock switch chose
+    uint8_t heldGroupShift = 0;  // what the SetWhileHeld keys down add
+    uint8_t heldSwitchCount = 0;
+    std::array<HeldSwitch, MaxHeldSwitches> heldSwitches{};  // the first heldSwitchCount are held
 
     friend bool operator==(const VKeyState &, const VKeyState &) = default;
 };

@@ -130,11 +130,51 @@ void holdModifierBits(VKeyState &state, const KeymapEntry &entry, bool pressed)
         state.modifierState &= uint8_t(~bits);
 }
 
-// Keys that are neither lock, system, compose nor dead keys: they are
-// posted, and modifier keys besides hold their bits.
+// Keys that are neither lock, system, compose nor dead keys, nor keys that
+// may switch groups: they are posted, and modifier keys besides hold their
+// bits. (GroupSwitch means nothing outside a keymap with groups, where the
+// whole way types such a key as this one would.)
 bool isOrdinaryOrModifier(const KeymapEntry &entry)
 {
-    return !(entry.flags & (SystemKey | DeadKey)) && !lockOfKey(entry.key) && entry.key != Vt::Key_Multi_key;
+    return !(entry.flags & (SystemKey | DeadKey | GroupSwitch)) && !lockOfKey(entry.key)
+        && entry.key != Vt::Key_Multi_key;
+}
+
+using HeldSwitch = VKeyState::HeldSwitch;
+
+HeldSwitch *heldSwitchOf(VKeyState &state, uint16_t keycode)
+{
+    for (size_t i = 0; i < state.heldSwitchCount; ++i)
+        if (state.heldSwitches[i].keycode == keycode)
+            return &state.heldSwitches[i];
+    return nullptr;
+}
+
+// The last held switch takes the place of the one let go, and its own is cleared.
+void letGoHeldSwitch(VKeyState &state, HeldSwitch &held)
+{
+    HeldSwitch &last = state.heldSwitches[size_t(state.heldSwitchCount - 1)];
+    held = last;
+    last = {};
+    --state.heldSwitchCount;
+}
+
+bool superHeld(const VKeyState &state)
+{
+    for (size_t i = 0; i < state.heldSwitchCount; ++i)
+        if ((state.heldSwitches[i].special & GroupSwitchValue::KindMask) == GroupSwitchValue::HoldsSuper)
+            return true;
+    return false;
+}
+
+// Whether a GroupSwitch value switches (or holds Super) with the keys held now.
+bool switchesNow(const VKeyState &state, uint16_t special)
+{
+    using namespace GroupSwitchValue;
+    const uint16_t kind = special & KindMask;
+    if (kind != LockNext && kind != SetWhileHeld && kind != HoldsSuper)
+        return false;
+    return !(special & OnlyWithSuper) || superHeld(state);
 }
 
 } // namespace
@@ -158,22 +198,89 @@ void VKeyTranslator::useBuiltinTables()
 {
     m_index = &VKeymapIndex::builtin();
     m_otherIndex.reset();
+    m_groups.clear();
     m_compose = VKeyCompose(builtinComposeTable, BuiltinComposeTableSize);
 }
 
-void VKeyTranslator::setTables(const KeymapEntry *keymap, int32_t keymapSize, const ComposeEntry *composeTable,
+bool VKeyTranslator::fallBackForWantOfMemory(int32_t records)
+{
+    vWarning("Not enough memory to index a keymap of %d records: typing with the built-in keymap", records);
+    useBuiltinTables();
+    return false;
+}
+
+bool VKeyTranslator::setTables(const KeymapEntry *keymap, int32_t keymapSize, const ComposeEntry *composeTable,
                                int32_t composeTableSize)
 {
     // The index costs some hundred bytes a record: where even that cannot be
     // had, the keyboard types with the built-in tables rather than not at all.
+    m_groups.clear();
     try {
         m_index = &m_otherIndex.emplace(keymap, keymapSize);
     } catch (const std::bad_alloc &) {
-        vWarning("Not enough memory to index a keymap of %d records: typing with the built-in keymap", keymapSize);
-        useBuiltinTables();
-        return;
+        return fallBackForWantOfMemory(keymapSize);
     }
     m_compose = VKeyCompose(composeTable, composeTableSize);
+    return true;
+}
+
+bool VKeyTranslator::setGroupTables(std::span<const GroupTable> groups, const ComposeEntry *composeTable,
+                                    int32_t composeTableSize)
+{
+    if (groups.empty())
+        return setTables(nullptr, 0, composeTable, composeTableSize);
+    // The indexes stay where they are built: m_index points into the vector.
+    m_groups.clear();
+    int32_t records = 0;
+    try {
+        m_groups.reserve(groups.size());
+        for (const GroupTable &group : groups) {
+            records += group.size;
+            m_groups.emplace_back(group.keymap, group.size);
+        }
+    } catch (const std::bad_alloc &) {
+        return fallBackForWantOfMemory(records);
+    }
+    m_otherIndex.reset();
+    m_compose = VKeyCompose(composeTable, composeTableSize);
+    m_index = &m_groups[activeGroup()];
+    return true;
+}
+
+bool VKeyTranslator::setTables(const VKeymapFileContents &contents)
+{
+    const int32_t composeCount = contents.composeTable ? int32_t(contents.composeCount) : 0;
+    if (contents.groups.empty())
+        return setTables(contents.keymap.get(), int32_t(contents.keymapCount), contents.composeTable.get(), composeCount);
+    // One table per group, each a run of the file's records.
+    std::vector<GroupTable> groups;
+    const VKeymap::KeymapEntry *first = contents.keymap.get();
+    for (const VKeymapFileGroup &group : contents.groups) {
+        groups.push_back({first, int32_t(group.count)});
+        first += group.count;
+    }
+    return setGroupTables(groups, contents.composeTable.get(), composeCount);
+}
+
+uint8_t VKeyTranslator::activeGroup() const
+{
+    if (m_groups.empty())
+        return 0;
+    return uint8_t((unsigned(keyState.lockedGroup) + keyState.heldGroupShift) % m_groups.size());
+}
+
+void VKeyTranslator::setKeyState(const VKeyState &state)
+{
+    keyState = state;
+    if (!m_groups.empty())
+        m_index = &m_groups[activeGroup()];
+}
+
+VKeyTranslator::KeyAction VKeyTranslator::followActiveGroup(uint8_t before)
+{
+    const uint8_t now = activeGroup();
+    m_index = &m_groups[now];
+    return now == before ? NoAction : KeyAction(GroupChanged + now);
 }
 
 void VKeyTranslator::deliverKey(uint16_t keycode, uint16_t unicode, uint32_t key, uint32_t modifiers, bool pressed,
@@ -263,6 +370,73 @@ VKeyTranslator::KeyAction VKeyTranslator::translateKey(uint16_t keycode, bool pr
     return NoAction;
 }
 
+std::optional<VKeyTranslator::KeyAction> VKeyTranslator::translateGroupSwitch(uint16_t keycode, bool pressed,
+                                                                             bool autorepeat,
+                                                                             const VKeymapIndex::Records &found,
+                                                                             const KeymapEntry *&entry)
+{
+    using namespace GroupSwitchValue;
+    VKeyState &state = keyState;
+    const uint8_t before = activeGroup();
+    const unsigned count = unsigned(m_groups.size());
+    // A switch key posts the unknown key without text, as XKB's group
+    // keysyms stand for no key of the framework, with the modifiers held.
+    const uint32_t flags = frameworkModifiers(found.reported);
+    const auto postSwitchKey = [&] {
+        if (m_trace->isDebugEnabled())
+            traceResult(NoCharacter, Vt::Key_unknown, flags);
+        post(keycode, NoCharacter, Vt::Key_unknown, flags, pressed, autorepeat);
+    };
+
+    // Held as a switch: its repeats and release are the switch's, whatever
+    // the record of the modifiers held now, and no modifier bit is given back.
+    // A first press finds it held only where its release took the short way
+    // (a record of the key without GroupSwitch): that release is made up for.
+    if (HeldSwitch *held = heldSwitchOf(state, keycode)) {
+        const bool firstPress = pressed && !autorepeat;
+        if (!pressed || firstPress) {
+            const uint16_t special = held->special;
+            letGoHeldSwitch(state, *held);
+            if ((special & KindMask) == SetWhileHeld)
+                state.heldGroupShift = uint8_t((state.heldGroupShift + count - (special & GroupMask) % count) % count);
+        }
+        if (!firstPress) {
+            postSwitchKey();
+            return followActiveGroup(before);
+        }
+        if (activeGroup() != before) {
+            // The press is then one of another group's key.
+            const KeyAction changed = followActiveGroup(before);
+            const KeyAction action = translateInFull(keycode, pressed, autorepeat);
+            return action != NoAction ? action : changed;
+        }
+    }
+    // On a modifier or system key the flag only sends the key this way: its
+    // special keeps the meaning it has there.
+    if ((entry->flags & (VKeymap::GroupSwitch | Modifier | SystemKey)) != VKeymap::GroupSwitch)
+        return std::nullopt;
+    const uint16_t special = entry->special;
+    if (!switchesNow(state, special))
+        return std::nullopt;  // no switch with what is held: an ordinary record
+    if (!pressed || autorepeat) {
+        // A key whose press was no switch: that press took its plain record
+        // (a modifier key has no other), which a release gives back.
+        if (found.plain >= 0)
+            entry = &m_index->keymap()[found.plain];
+        return std::nullopt;
+    }
+    if (state.heldSwitchCount == VKeyState::MaxHeldSwitches)
+        return std::nullopt;  // too many switches held to undo this one's: typed as an ordinary key
+    state.heldSwitches[state.heldSwitchCount++] = {keycode, special};
+    const unsigned by = (special & GroupMask) % count;
+    if ((special & KindMask) == LockNext)
+        state.lockedGroup = uint8_t((state.lockedGroup + by) % count);
+    else if ((special & KindMask) == SetWhileHeld)
+        state.heldGroupShift = uint8_t((state.heldGroupShift + by) % count);
+    postSwitchKey();
+    return followActiveGroup(before);
+}
+
 [[gnu::noinline]] VKeyTranslator::KeyAction VKeyTranslator::translateInFull(uint16_t keycode, bool pressed,
                                                                            bool autorepeat)
 {
@@ -288,7 +462,14 @@ VKeyTranslator::KeyAction VKeyTranslator::translateKey(uint16_t keycode, bool pr
     if (found.plain < 0 && !withModifiers)
         return NoAction;
 
-    const KeymapEntry &entry = withModifiers ? *withModifiers : records[found.plain];
+    const KeymapEntry *used = withModifiers ? withModifiers : &records[found.plain];
+    if (!m_groups.empty()) {
+        if (const std::optional<KeyAction> switched = translateGroupSwitch(keycode, pressed, autorepeat, found, used))
+            return *switched;
+        if (used != withModifiers)
+            withModifiers = nullptr;  // typed by its plain record after all
+    }
+    const KeymapEntry &entry = *used;
     uint16_t unicode = entry.unicode;
     uint32_t key = entry.key;
     KeyAction result = NoAction;

@@ -11,9 +11,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "vkeycompose.h"
 #include "vkeymap.h"
+#include "vkeymapfile.h"
 #include "vkeymapindex.h"
 #include "vkeystate.h"
 #include "vstring.h"
@@ -35,6 +38,13 @@ public:
         ConsolePrevious = 0x05000000,
         ConsoleNext = 0x05000001,
         ConsoleSwitch = 0x06000000,  // plus the console number 0..127
+        GroupChanged = 0x07000000,   // plus the layout group now active, 0..3
+    };
+
+    // One layout group's keymap (not owned).
+    struct GroupTable {
+        const VKeymap::KeymapEntry *keymap;
+        int32_t size;
     };
 
     // Starts with the built-in tables and the given key state (idle by default).
@@ -58,12 +68,32 @@ public:
     // Points the translator at the built-in tables and their shared index.
     void useBuiltinTables();
     // Points the translator at other tables (not owned) and builds their index;
-    // where there is no memory for the index, warns and takes the built-in
-    // tables instead. Null tables with size 0 are allowed. Neither touches the
-    // key state.
-    void setTables(const VKeymap::KeymapEntry *keymap, int32_t keymapSize, const VKeymap::ComposeEntry *composeTable,
+    // where there is no memory for the index, warns, takes the built-in tables
+    // instead and gives false. Null tables with size 0 are allowed. Neither
+    // touches the key state.
+    bool setTables(const VKeymap::KeymapEntry *keymap, int32_t keymapSize, const VKeymap::ComposeEntry *composeTable,
                    int32_t composeTableSize);
+    // The same for a keymap of layout groups (a keymap file with groups):
+    // one table and one index per group, groups[0] the first layout; the
+    // GroupSwitch records switch among them, and the lookup reads the active
+    // group's index alone, so that it costs what it costs with one table.
+    // Starts in the group that the key state names.
+    bool setGroupTables(std::span<const GroupTable> groups, const VKeymap::ComposeEntry *composeTable,
+                        int32_t composeTableSize);
+    // The tables of a keymap file as read (not owned: its arrays must outlive
+    // their use here), through setGroupTables() where it has groups.
+    bool setTables(const VKeymapFileContents &contents);
 
+    // The groups of the tables in use: 1 but for setGroupTables().
+    int32_t groupCount() const { return m_groups.empty() ? 1 : int32_t(m_groups.size()); }
+    // The group whose table the lookup reads: the key state's locked group and
+    // the groups that held keys add, modulo groupCount().
+    uint8_t activeGroup() const;
+    // Sets the key state and points the lookup at the group it names (assigning
+    // keyState alone leaves the lookup in the group it was in).
+    void setKeyState(const VKeyState &state);
+
+    // The active group's keymap.
     const VKeymap::KeymapEntry *keymap() const { return m_index->keymap(); }
     int32_t keymapSize() const { return m_index->size(); }
     const VKeymap::ComposeEntry *composeTable() const { return m_compose.table(); }
@@ -74,6 +104,8 @@ public:
     VKeyState keyState;
 
 private:
+    // Warns that no index could be built for records records, takes the built-in tables, gives false.
+    bool fallBackForWantOfMemory(int32_t records);
     // What deliverKey() does, inlined into translateKey().
     void post(uint16_t keycode, uint16_t unicode, uint32_t key, uint32_t modifiers, bool pressed, bool autorepeat);
     // Posts key (with its modifier flags) after the keypad and Backtab replacements.
@@ -82,6 +114,16 @@ private:
     // system, compose and dead keys, open sequences, keys without records,
     // traces): every step of the translation.
     KeyAction translateInFull(uint16_t keycode, bool pressed, bool autorepeat);
+    // The events of a key of a keymap with groups that switches them: its
+    // press that switches, and the repeats and release of a key held as a
+    // switch. None for an event that is typed as any other key's: then entry
+    // may have become the key's plain record, which its press took.
+    std::optional<KeyAction> translateGroupSwitch(uint16_t keycode, bool pressed, bool autorepeat,
+                                                  const VKeymapIndex::Records &found,
+                                                  const VKeymap::KeymapEntry *&entry);
+    // Points the lookup at the active group's index; GroupChanged and the group
+    // when that changed the group, NoAction otherwise.
+    KeyAction followActiveGroup(uint8_t before);
     void traceLookup(uint16_t keycode, uint8_t held, bool pressed, bool autorepeat, int32_t plain,
                      int32_t withModifiers) const;
     void traceResult(uint16_t unicode, uint32_t keyCode, uint32_t keyModifiers) const;
@@ -91,7 +133,8 @@ private:
     VInputDeviceManager *m_inputDeviceManager;
     VString m_text;  // the text of the event being delivered, reused
 
-    const VKeymapIndex *m_index;               // the keymap in use: builtin() or m_otherIndex
+    const VKeymapIndex *m_index;               // the keymap in use: builtin(), m_otherIndex or a group's
     std::optional<VKeymapIndex> m_otherIndex;  // the index of tables given to setTables()
+    std::vector<VKeymapIndex> m_groups;        // the indexes of setGroupTables(), by group
     VKeyCompose m_compose;
 };

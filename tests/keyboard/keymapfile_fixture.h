@@ -19,6 +19,12 @@ public:
     {
         return u32(magic).u32(version).u32(keymapCount).u32(composeCount);
     }
+    // A version 2 file's groups' header: the group count and LED, then a group() for each.
+    VmapBytes &groups(uint32_t count, uint32_t led = 0xffffffff) { return u32(count).u32(led); }
+    VmapBytes &group(uint32_t records, const std::string &name)
+    {
+        return u32(records).u8(uint8_t(name.size())).raw(name);
+    }
     VmapBytes &record(const VKeymap::KeymapEntry &e)
     {
         return u16(e.keycode).u16(e.unicode).u32(e.key).u8(e.modifiers).u8(e.flags).u16(e.special);
@@ -37,3 +43,4 @@ private:
 inline const VKeymap::KeymapEntry escapeRecord{KEY_ESC, VKeymap::NoCharacter, 0x01000000, 0x00, 0, 0};
 inline const VKeymap::KeymapEntry letterARecord{KEY_A, 0x0061, 0x41, 0x00, VKeymap::Letter, 0};
 inline const VKeymap::ComposeEntry acuteARecord{0x0027, 'a', 0x00e1};
+inline const VKeymap::KeymapEntry cyrillicEfRecord{KEY_A, 0x0444, 0x0424, 0x00, VKeymap::Letter, 0};

@@ -5,11 +5,11 @@
 
 #include <linux/input-event-codes.h>
 
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "keymaptext_fixture.h"
 #include "vkeymaptext.h"
 #include "vkeymaptext_characters.h"
 
@@ -18,17 +18,6 @@ using VKeymap::KeymapEntry;
 using VKeymap::NoCharacter;
 
 namespace {
-
-// The record lines of a dump, blanks squeezed: the columns are for people.
-std::vector<std::string> recordLines(const std::string &text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.starts_with('#'))
-            lines.push_back(std::regex_replace(line, std::regex(" +"), " "));
-    return lines;
-}
 
 TEST(KeymapTextFormat, RecordLinesNameKeysAndQuoteCharacters)
 {

@@ -79,7 +79,7 @@ TEST(KeymapTextParse, RefusalsSayWhereAndWhy)
         {"", "t.txt: no key records: a keymap needs at least one"},
         {"# a comment\n\ncompose 'a' 'b' 'c'\n", "t.txt: no key records: a keymap needs at least one"},
         {"key KEY_A 'a' 0x41 none Letter 0\nkeys 30 'a' 0x41 none Letter 0\n",
-         "t.txt:2: unknown record 'keys' (key or compose)"},
+         "t.txt:2: unknown record 'keys' (key, compose, group or group-led)"},
         {"key KEY_A 'a' 0x41 none Letter\n",
          "t.txt:1: a key line has 6 fields: KEYCODE UNICODE KEY MODIFIERS FLAGS SPECIAL"},
         {"compose 'a' 'b'\n", "t.txt:1: a compose line has 3 fields: FIRST SECOND RESULT"},

@@ -27,7 +27,18 @@ const Case Cases[] = {
     {"empty", "", NotAKeymap},
     {"short header", VmapBytes().header(1, 0).cut(1).bytes(), NotAKeymap},
     {"little-endian magic", VmapBytes().header(1, 0, 0x50414d56).record(letterARecord).bytes(), NotAKeymap},
-    {"version 2", VmapBytes().header(1, 0, 0x564d4150, 2).record(letterARecord).bytes(), NotAKeymap},
+    {"version 2 without groups", VmapBytes().header(1, 0, 0x564d4150, 2).record(letterARecord).bytes(), NotAKeymap},
+    {"version 3", VmapBytes().header(1, 0, 0x564d4150, 3).groups(1).group(1, "us").record(letterARecord).bytes(),
+     NotAKeymap},
+    {"groups", VmapBytes().header(2, 0, 0x564d4150, 2).groups(2, 1).group(1, "us").group(1, "ru")
+                   .record(letterARecord).record(cyrillicEfRecord).bytes(), ""},
+    {"groups that do not add up", VmapBytes().header(2, 0, 0x564d4150, 2).groups(2).group(1, "us").group(2, "ru")
+                   .record(letterARecord).record(cyrillicEfRecord).bytes(), NotAKeymap},
+    {"a group name with a blank", VmapBytes().header(1, 0, 0x564d4150, 2).groups(1).group(1, "u s")
+                   .record(letterARecord).bytes(), NotAKeymap},
+    {"groups cut", VmapBytes().header(2, 0, 0x564d4150, 2).groups(2).group(1, "us").bytes(), NotAKeymap},
+    {"records of groups cut", VmapBytes().header(2, 0, 0x564d4150, 2).groups(2).group(1, "us").group(1, "ru")
+                   .record(letterARecord).bytes(), "truncated: header says 2 records, file holds 1"},
     {"no keymap records", VmapBytes().header(0, 1).record(acuteARecord).bytes(), NotAKeymap},
     {"keymap records cut", VmapBytes().header(2, 1).record(letterARecord).record(escapeRecord).cut(1).bytes(),
      "truncated: header says 3 records, file holds 1"},

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "check.h"
+#include "from_xkb.h"
 #include "log_capture.h"
 #include "recording_receiver.h"
 #include "temp_dir.h"
@@ -288,4 +289,99 @@ TEST(KeymapCheck, NeverReachedIsWhatTheTranslatorNeverPosts)
             reachable.erase(record);
         EXPECT_EQ(postedByTheTranslator(order.keymap), reachable);
     }
+}
+
+namespace {
+
+// us and ru switched with Alt+Shift, as from-xkb makes them, and where each
+// group begins in the records.
+struct GroupTables {
+    std::vector<KeymapEntry> keymap;
+    std::vector<ComposeEntry> compose;
+    std::vector<VKeymapFileGroup> groups;
+
+    KeymapEntry &record(size_t group, uint16_t keycode, uint8_t modifiers)
+    {
+        size_t first = 0;
+        for (size_t g = 0; g < group; ++g)
+            first += groups[g].count;
+        return *std::find_if(keymap.begin() + long(first), keymap.end(), [&](const KeymapEntry &e) {
+            return e.keycode == keycode && e.modifiers == modifiers;
+        });
+    }
+    std::string number(const KeymapEntry &record) const { return std::to_string(&record - keymap.data() + 1); }
+};
+
+GroupTables usRu()
+{
+    std::optional<ConvertedKeymap> converted =
+        convertXkbLayout({.layout = "us,ru", .options = "grp:alt_shift_toggle"});
+    EXPECT_TRUE(converted);
+    return {converted->keymap, converted->composeTable, converted->groups};
+}
+
+struct GroupTrapCase {
+    const char *name;
+    std::function<std::string(GroupTables &)> craft;  // gives the one problem expected
+};
+
+const GroupTrapCase groupTrapCases[] = {
+    {"a switch key's record without the flag",
+     [](GroupTables &t) {
+         KeymapEntry &shift = t.record(1, KEY_LEFTSHIFT, 0);
+         shift.flags &= uint8_t(~GroupSwitch);
+         return "ru: record " + t.number(shift) + " (KEY_LEFTSHIFT none) lacks GroupSwitch, which every record of a "
+                "key that switches groups needs: its event would not follow the switch";
+     }},
+    {"a switch to the group it is in",
+     [](GroupTables &t) {
+         KeymapEntry &shift = t.record(0, KEY_LEFTSHIFT, ModAltBit);
+         shift.special = GroupSwitchValue::LockNext | 2;
+         return "us: record " + t.number(shift) + " (KEY_LEFTSHIFT Alt) switches to the group it is in";
+     }},
+    {"no switch",
+     [](GroupTables &t) {
+         KeymapEntry &shift = t.record(0, KEY_LEFTSHIFT, ModAltBit);
+         shift.special = 0x0501;
+         return "us: record " + t.number(shift) + " (KEY_LEFTSHIFT Alt) has special 0x0501, which is no group switch";
+     }},
+    {"Super that no key holds",
+     [](GroupTables &t) {
+         t.record(0, KEY_SPACE, 0).flags |= GroupSwitch;
+         KeymapEntry &space = t.record(1, KEY_SPACE, 0);
+         space.flags |= GroupSwitch;
+         space.special = GroupSwitchValue::OnlyWithSuper | GroupSwitchValue::LockNext | 1;
+         return "ru: record " + t.number(space)
+              + " (KEY_SPACE none) switches only with Super held, and no key of the group holds Super";
+     }},
+};
+
+} // namespace
+
+TEST(KeymapCheck, ConvertedGroupsAreCleanAndEachSwitchTrapIsFoundAlone)
+{
+    const GroupTables clean = usRu();
+    ASSERT_EQ(clean.groups.size(), 2u);
+    EXPECT_EQ(lintKeymap(clean.keymap, clean.compose, clean.groups), std::vector<std::string>{});
+    for (const GroupTrapCase &trap : groupTrapCases) {
+        SCOPED_TRACE(trap.name);
+        GroupTables tables = clean;
+        const std::string expected = trap.craft(tables);
+        EXPECT_EQ(lintKeymap(tables.keymap, tables.compose, tables.groups), std::vector<std::string>{expected});
+    }
+}
+
+TEST(KeymapCheck, EachGroupIsLintedAloneUnderItsName)
+{
+    GroupTables tables = usRu();
+    // A duplicate at the end of the second group: its number counts the first group's records.
+    tables.keymap.push_back({KEY_A, u'x', 'X', ModShiftBit, Letter, 0});
+    ++tables.groups[1].count;
+    const std::string number = std::to_string(tables.keymap.size());
+    const std::vector<std::string> problems = lintKeymap(tables.keymap, tables.compose, tables.groups);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_TRUE(problems[0].starts_with("ru: record " + number + " (KEY_A Shift) is never reached: record "))
+        << problems[0];
+    // Read as one table the groups' records of one key code shadow each other.
+    EXPECT_GT(lintKeymap(tables.keymap, tables.compose).size(), 1u);
 }

@@ -1,7 +1,8 @@
 # vmaptool compare over every keymap that from-xkb wrote into KEYMAPS: the
 # layout and variant come from the file name (de-nodeadkeys: de, variant
-# nodeadkeys); us.vmap is the built-in keymap and has its own test. Every
-# keymap must agree with its layout outside the format's limits.
+# nodeadkeys; us,ru: layouts us and ru); us.vmap is the built-in keymap and
+# has its own test. Every keymap must agree with its layout outside the
+# format's limits.
 file(GLOB keymaps ${KEYMAPS}/*.vmap)
 list(LENGTH keymaps count)
 if(count LESS 38)
@@ -13,16 +14,31 @@ foreach(file IN LISTS keymaps)
   if(name STREQUAL "us")
     continue()
   endif()
-  string(FIND ${name} "-" dash)
-  if(dash EQUAL -1)
-    set(layout ${name})
-    set(variant "")
-  else()
-    string(SUBSTRING ${name} 0 ${dash} layout)
-    math(EXPR start "${dash} + 1")
-    string(SUBSTRING ${name} ${start} -1 variant)
+  # A name of layouts joined by ',' (us,ru) is a keymap of their groups, switched with Alt+Shift.
+  string(REPLACE "," ";" parts ${name})
+  set(layouts "")
+  set(variants "")
+  foreach(part IN LISTS parts)
+    string(FIND ${part} "-" dash)
+    if(dash EQUAL -1)
+      set(layout ${part})
+      set(variant "")
+    else()
+      string(SUBSTRING ${part} 0 ${dash} layout)
+      math(EXPR start "${dash} + 1")
+      string(SUBSTRING ${part} ${start} -1 variant)
+    endif()
+    list(APPEND layouts ${layout})
+    list(APPEND variants "${variant}")
+  endforeach()
+  list(JOIN layouts "," layout)
+  list(JOIN variants "," variant)
+  set(options "")
+  list(LENGTH parts groups)
+  if(groups GREATER 1)
+    set(options grp:alt_shift_toggle)
   endif()
-  execute_process(COMMAND ${VMAPTOOL} compare ${file} --layout ${layout} --variant "${variant}"
+  execute_process(COMMAND ${VMAPTOOL} compare ${file} --layout ${layout} --variant "${variant}" --options "${options}"
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
     string(APPEND failed "${name} (${layout} ${variant}): rc ${rc}\n${out}${err}\n")

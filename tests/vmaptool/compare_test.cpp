@@ -59,8 +59,8 @@ std::set<Failure> failuresOf(const std::vector<KeymapDifference> &differences)
 
 const char *groupName(Group group)
 {
-    static constexpr const char *names[] = {"characters", "key codes", "dead keys", "Caps Lock", "limit", "addition",
-                                            "left out"};
+    static constexpr const char *names[] = {"characters", "key codes", "dead keys", "Caps Lock", "group switches",
+                                            "limit", "addition", "left out"};
     return names[size_t(group)];
 }
 
@@ -77,7 +77,7 @@ std::string unexpected(const std::set<Failure> &found, const std::set<Failure> &
     return text;
 }
 
-std::vector<KeymapDifference> compareBuiltinCompose(const std::vector<KeymapEntry> &keymap, const XkbLayout &layout)
+std::vector<KeymapDifference> compareBuiltinCompose(const std::vector<KeymapEntry> &keymap, XkbLayout &layout)
 {
     return compareWithLayout({keymap.data(), int32_t(keymap.size()), VKeymap::builtinComposeTable,
                               VKeymap::BuiltinComposeTableSize},

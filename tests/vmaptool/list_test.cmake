@@ -2,7 +2,7 @@
 #   -DVMAPTOOL=<vmaptool> -DWORK=<scratch folder>
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/first ${WORK}/second ${WORK}/empty ${WORK}/first/folder.vmap)
-foreach(keymap first/us first/de-nodeadkeys second/us second/My_Layout)
+foreach(keymap first/us first/de-nodeadkeys first/us,ru first/us,ru-phonetic,ua second/us second/My_Layout second/us,)
   execute_process(COMMAND ${VMAPTOOL} builtin ${WORK}/${keymap}.vmap RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "vmaptool builtin ${WORK}/${keymap}.vmap exited with ${status}")
@@ -24,18 +24,24 @@ function(expect status stream expected path)
   endif()
 endfunction()
 
-# Names in name order, the layout and variant they read as; only NAME.vmap files count.
+# Names in name order, the layouts and variants they read as (layouts joined by
+# ',' are the groups of one keymap); only NAME.vmap files count.
 expect(0 stdout "Keymaps in ${WORK}/first:
   de-nodeadkeys        layout de, variant nodeadkeys
   us                   layout us
+  us,ru                layouts us and ru
+  us,ru-phonetic,ua    layouts us, ru (variant phonetic) and ua
 " ${WORK}/first)
 # Directories in search order; a name found earlier is marked, as keymap=NAME never reaches it.
 expect(0 stdout "Keymaps in ${WORK}/first:
   de-nodeadkeys        layout de, variant nodeadkeys
   us                   layout us
+  us,ru                layouts us and ru
+  us,ru-phonetic,ua    layouts us, ru (variant phonetic) and ua
 Keymaps in ${WORK}/second:
   My_Layout
   us                   layout us (not used: found in an earlier directory)
+  us,
 " "${WORK}/first:${WORK}/empty:${WORK}/second")
 expect(1 stderr "vmaptool: no keymaps (NAME.vmap) in ${WORK}/empty ${WORK}/missing\n" "${WORK}/empty:${WORK}/missing")
 

@@ -78,14 +78,16 @@ void HumanView::keyEvent(const VKeyEventRecord &record)
     while (!line.empty() && line.back() == ' ')
         line.pop_back();
     writeLine(line);
+    recordShown();
 }
 
 void HumanView::keyboardModifiersChanged(uint32_t modifiers)
 {
-    if (modifiers == m_shownModifiers)
-        return;
-    m_shownModifiers = modifiers;
-    writeLine("modifiers now " + modifierNames(modifiers));
+    if (modifiers != m_shownModifiers) {
+        m_shownModifiers = modifiers;
+        writeLine("modifiers now " + modifierNames(modifiers));
+    }
+    recordShown();
 }
 
 void HumanView::deviceCountChanged(int type, int count)
@@ -95,11 +97,18 @@ void HumanView::deviceCountChanged(int type, int count)
             writeLine(std::string(change.attached ? "attached " : "detached ") + change.node +
                       (change.name.empty() ? std::string() : " " + jsonString(VString::fromUtf8(change.name))));
     writeLine(std::string(deviceTypeName(type)) + " attached: " + std::to_string(count));
+    recordShown();
 }
 
 void HumanView::quitRequested()
 {
     writeLine("quit requested");
+    recordShown();
+}
+
+void HumanView::layoutGroupChanged(const LayoutGroups::Switch &made)
+{
+    writeLine("layout now " + made.name);
 }
 
 void HumanView::vtChanged(bool active, int number)

@@ -1,6 +1,7 @@
 #pragma once
 // HumanView: a line for every key event, modifier change, keyboard count and
-// VT switch, with the text typed so far beside each key press that changes it.
+// VT switch, with the text typed so far beside each key press that changes it,
+// and "layout now ru" for each switch of the layout group.
 // Modifiers are shown when they differ from the last ones shown (none at first).
 
 #include "attached_keyboards.h"
@@ -26,6 +27,8 @@ public:
     void finish();
 
 private:
+    void layoutGroupChanged(const LayoutGroups::Switch &made) override;
+
     TypedText m_typed;
     // The translator tells the modifiers before every key event; only changes are shown.
     uint32_t m_shownModifiers = 0;

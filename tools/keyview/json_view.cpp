@@ -18,22 +18,32 @@ void JsonView::keyEvent(const VKeyEventRecord &record)
     line += ",\"count\":" + std::to_string(record.count);
     line += '}';
     writeLine(line);
+    recordShown();
 }
 
 void JsonView::keyboardModifiersChanged(uint32_t modifiers)
 {
     writeLine("{\"event\":\"modifiers\",\"modifiers\":" + std::to_string(modifiers) + "}");
+    recordShown();
 }
 
 void JsonView::deviceCountChanged(int type, int count)
 {
     writeLine("{\"event\":\"deviceCount\",\"type\":" + std::to_string(type) + ",\"count\":" + std::to_string(count)
               + "}");
+    recordShown();
 }
 
 void JsonView::quitRequested()
 {
     writeLine("{\"event\":\"quit\"}");
+    recordShown();
+}
+
+void JsonView::layoutGroupChanged(const LayoutGroups::Switch &made)
+{
+    writeLine("{\"event\":\"group\",\"index\":" + std::to_string(made.group)
+              + ",\"name\":" + jsonString(VString::fromUtf8(made.name)) + "}");
 }
 
 void JsonView::vtChanged(bool active, int number)

@@ -9,6 +9,7 @@
 //   {"event":"deviceCount","type":2,"count":1}
 //   {"event":"quit"}
 //   {"event":"vt","active":false,"vt":1}   (the plugin's VT switched away from; true: back)
+//   {"event":"group","index":1,"name":"ru"}   (the layout group now active, shown with showLayoutGroups())
 
 #include "line_view.h"
 
@@ -21,4 +22,7 @@ public:
     void deviceCountChanged(int type, int count) override;
     void quitRequested() override;
     void vtChanged(bool active, int number) override;
+
+private:
+    void layoutGroupChanged(const LayoutGroups::Switch &made) override;
 };

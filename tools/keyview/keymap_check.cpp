@@ -27,11 +27,16 @@ std::string keymapFileProblem(const std::string &path)
     if (file.error() != 0)
         return file.errorString();
     const std::string notAKeymap = "not a keymap file (make one with vmaptool)";
-    if (stream.status() != VDataStream::Ok || magic != Magic || version != Version || keymapCount == 0)
+    if (stream.status() != VDataStream::Ok || magic != Magic || (version != Version && version != GroupsVersion)
+        || keymapCount == 0)
+        return notAKeymap;
+    // A keymap of layout groups: their header follows.
+    GroupsHeader groups;
+    if (version == GroupsVersion && !(readGroupsHeader(stream, groups) && holdsGroups(groups, keymapCount)))
         return notAKeymap;
 
     // Whole records after the header: keymap records first, then compose records.
-    const uint64_t rest = uint64_t(std::max<int64_t>(file.size() - HeaderBytes, 0));
+    const uint64_t rest = uint64_t(std::max<int64_t>(file.size() - HeaderBytes - groups.bytes, 0));
     const uint64_t keymapHeld = std::min<uint64_t>(keymapCount, rest / KeymapRecordSize);
     const uint64_t composeHeld = keymapHeld < keymapCount
         ? 0

@@ -23,6 +23,14 @@ void LineView::writeLine(const std::string &line)
     m_held += '\n';
 }
 
+void LineView::recordShown()
+{
+    if (!m_groups)
+        return;
+    for (const LayoutGroups::Switch &made : m_groups->afterRecord())
+        layoutGroupChanged(made);
+}
+
 void LineView::flush()
 {
     if (m_held.empty())

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "layout_groups.h"
 #include "vframeworkqueue.h"
 #include "vsignal.h"
 
@@ -25,15 +26,23 @@ public:
     // The plugin's VT number was switched away from (active false) or back to.
     virtual void vtChanged(bool active, int number) = 0;
 
+    // From now on each switch of the layout group is shown after the record
+    // it followed, as groups places it; groups must outlive the view's deliveries.
+    void showLayoutGroups(LayoutGroups &groups) { m_groups = &groups; }
+
 protected:
     explicit LineView(std::FILE *out);
     ~LineView() override;
 
     // Holds line and a newline until the next flush().
     void writeLine(const std::string &line);
+    // Each view's deliveries end with it: the switches made after the record.
+    void recordShown();
+    virtual void layoutGroupChanged(const LayoutGroups::Switch &) {}
 
 private:
     std::FILE *m_out;
     std::string m_held;
+    LayoutGroups *m_groups = nullptr;
     VConnection m_aboutToWait;
 };

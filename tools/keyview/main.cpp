@@ -19,6 +19,7 @@
 #include "json_view.h"
 #include "keymap_check.h"
 #include "keyview_options.h"
+#include "layout_groups.h"
 #include "parameter_check.h"
 #include "plugin_log.h"
 #include "restore_vt.h"
@@ -147,18 +148,20 @@ int main(int argc, char **argv)
     const bool hotplug = anyAsks(evdevParameters, asksForHotplug);
     const bool vt = anyAsks(evdevParameters, asksForVt);
     LineView *view = options.json ? static_cast<LineView *>(&jsonView) : &humanView;
-    // Before the plugin is loaded, so that they hear every attach and switch; they go after the plugin.
-    std::optional<PluginLog> pluginLog;
-    if ((hotplug && !options.json) || vt)
-        pluginLog.emplace(options.debug ? std::string(DebugRules) : vgetenv(LoggingRulesVariable).value_or(""));
+    // Before the plugin is loaded, so that they hear every attach, every VT
+    // switch and every switch of the layout group; they go after the plugin.
+    PluginLog pluginLog(options.debug ? std::string(DebugRules) : vgetenv(LoggingRulesVariable).value_or(""));
     std::optional<AttachedKeyboards> attachedKeyboards;
     if (hotplug && !options.json) {
-        attachedKeyboards.emplace(*pluginLog);
+        attachedKeyboards.emplace(pluginLog);
         humanView.showAttachedKeyboards(*attachedKeyboards);
     }
     std::optional<VtSwitches> vtSwitches;
     if (vt)
-        vtSwitches.emplace(*pluginLog, [view](bool active, int number) { view->vtChanged(active, number); });
+        vtSwitches.emplace(pluginLog, [view](bool active, int number) { view->vtChanged(active, number); });
+    LayoutGroups layoutGroups(pluginLog);
+    jsonView.showLayoutGroups(layoutGroups);
+    humanView.showLayoutGroups(layoutGroups);
     const VFrameworkQueue::Registration viewRegistration(view);
     std::unique_ptr<SilenceTimer> silence;
     if (options.exitAfterMs)

@@ -28,26 +28,76 @@ constexpr uint8_t shortcutCombinations[] = {ModControlBit, ModControlBit | ModSh
 
 class Comparison {
 public:
-    Comparison(const KeymapTablesView &tables, const XkbLayout &layout) : m_ours(tables), m_layout(layout) {}
+    Comparison(const KeymapTablesView &tables, XkbLayout &layout)
+        : m_ours(tables), m_layout(layout), m_groupNames(tables.groups.begin(), tables.groups.end())
+    {
+    }
 
     std::vector<KeymapDifference> run()
     {
-        if (m_layout.groupCount() > 1)
-            add(Group::Limit, "groups 2 to " + std::to_string(m_layout.groupCount()), "", "",
-                "the format has one group; only the first is compared");
-        for (uint16_t keycode = 1; keycode <= LastKeycode; ++keycode) {
-            if (!m_layout.hasKey(keycode) && !m_ours.hasRecords(keycode))
-                continue;
-            compareKey(keycode);
+        const uint32_t groups = m_layout.groupCount();
+        if (m_ours.groupCount() != groups)
+            add(Group::GroupSwitches, "groups", std::to_string(m_ours.groupCount()), std::to_string(groups),
+                "the keymap has a group for each layout");
+        for (uint32_t group = 0; group < std::min(groups, m_ours.groupCount()); ++group) {
+            m_layout.setGroup(group);
+            m_ours.setGroup(group);
+            // Where there are groups, each difference names its group.
+            m_wherePrefix = groups < 2 ? std::string() : groupName(group) + ": ";
+            for (uint16_t keycode = 1; keycode <= LastKeycode; ++keycode) {
+                if (!m_layout.hasKey(keycode) && !m_ours.hasRecords(keycode))
+                    continue;
+                compareKey(keycode);
+            }
+            compareDeadKeys();
+            if (groups > 1)
+                compareGroupSwitches(group);
         }
-        compareDeadKeys();
+        m_layout.setGroup(0);
         return std::move(m_differences);
     }
 
 private:
     void add(Group group, std::string where, std::string ours, std::string layout, std::string reason = {})
     {
-        m_differences.push_back({group, std::move(where), std::move(ours), std::move(layout), std::move(reason)});
+        m_differences.push_back(
+            {group, m_wherePrefix + std::move(where), std::move(ours), std::move(layout), std::move(reason)});
+    }
+
+    std::string groupName(uint32_t group) const
+    {
+        return group < m_groupNames.size() ? m_groupNames[group].name : "group " + std::to_string(group + 1);
+    }
+
+    // Every key pressed and released under every combination, with Caps Lock
+    // and Super held or not: the groups after the press and after the release.
+    void compareGroupSwitches(uint32_t group)
+    {
+        const XkbGroupSwitches &switches = m_layout.groupSwitches();
+        const std::optional<uint16_t> superKey = switches.superKey(group);
+        const auto groupText = [&](const auto &effect) {
+            return groupName(effect.afterPress) + ", then " + groupName(effect.afterRelease);
+        };
+        for (uint16_t keycode = 1; keycode <= LastKeycode; ++keycode) {
+            if (!m_layout.hasKey(keycode) && !m_ours.hasRecords(keycode))
+                continue;
+            for (uint8_t bits = 0; bits < 16; ++bits) {
+                for (const bool super : {false, true}) {
+                    if (super && !superKey)
+                        continue;
+                    for (const bool capsLock : {false, true}) {
+                        const XkbGroupEffect theirs = switches.effect(keycode, group, bits, super, capsLock);
+                        const OurGroupEffect ours = m_ours.groupEffect(keycode, bits, super ? superKey : std::nullopt,
+                                                                       capsLock);
+                        if (ours.afterPress == theirs.afterPress && ours.afterRelease == theirs.afterRelease)
+                            continue;
+                        add(Group::GroupSwitches,
+                            combination(keycode, bits, capsLock) + (super ? "+Super" : "") + " pressed and released",
+                            groupText(ours), groupText(theirs));
+                    }
+                }
+            }
+        }
     }
 
     void compareKey(uint16_t keycode)
@@ -210,13 +260,15 @@ private:
     }
 
     OurTranslation m_ours;
-    const XkbLayout &m_layout;
+    XkbLayout &m_layout;
+    const std::vector<VKeymapFileGroup> m_groupNames;
+    std::string m_wherePrefix;
     std::vector<KeymapDifference> m_differences;
 };
 
 } // namespace
 
-std::vector<KeymapDifference> compareWithLayout(const KeymapTablesView &tables, const XkbLayout &layout)
+std::vector<KeymapDifference> compareWithLayout(const KeymapTablesView &tables, XkbLayout &layout)
 {
     return Comparison(tables, layout).run();
 }
@@ -230,7 +282,7 @@ std::optional<std::vector<KeymapDifference>> compareFile(const char *path, const
     if (!layout)
         return std::nullopt;
     return compareWithLayout({contents->keymap.get(), int32_t(contents->keymapCount), contents->composeTable.get(),
-                              int32_t(contents->composeCount)},
+                              int32_t(contents->composeCount), contents->groups},
                              *layout);
 }
 

@@ -7,9 +7,13 @@
 // the letter keys by key code, where shortcuts are found by letter; every
 // dead key of the layout is followed by every key.
 //
+// A layout of groups (--layout us,ru) is compared group by group, and then
+// what every key does to the group: pressed and released under every
+// combination, with Caps Lock and Super held or not, from every group.
+//
 // Not failures: a difference that the format cannot avoid (a fifth level
 // reached without Caps Lock, a character outside the BMP, a compose result of
-// two code points, a chained dead key, a second group) is a limit; a record
+// two code points, a chained dead key) is a limit; a record
 // for a combination that the layout's key does not use (its type ignores the
 // held Shift or AltGr), for a key the layout lacks, or a character where XKB's
 // Caps Lock gives a keysym without one, is an addition; a key of the layout
@@ -24,11 +28,14 @@
 #include <string_view>
 #include <vector>
 
+#include <span>
+
 #include "vkeymap.h"
+#include "vkeymapfile.h"
 #include "xkb_layout.h"
 
 struct KeymapDifference {
-    enum class Group { Characters, KeyCodes, DeadKeys, CapsLock, Limit, Addition, LeftOut };
+    enum class Group { Characters, KeyCodes, DeadKeys, CapsLock, GroupSwitches, Limit, Addition, LeftOut };
     Group group;
     std::string where;   // the key and the combination, e.g. "KEY_A Shift+AltGr"
     std::string ours;    // what our translation gives
@@ -47,9 +54,12 @@ struct KeymapTablesView {
     int32_t keymapSize;
     const VKeymap::ComposeEntry *composeTable;
     int32_t composeSize;
+    // A keymap of groups: their names and record counts, which add up to keymapSize; none for one group.
+    std::span<const VKeymapFileGroup> groups = {};
 };
 
-std::vector<KeymapDifference> compareWithLayout(const KeymapTablesView &tables, const XkbLayout &layout);
+// The layout is looked at group by group, and left at the first.
+std::vector<KeymapDifference> compareWithLayout(const KeymapTablesView &tables, XkbLayout &layout);
 
 // The differences grouped, each group under a heading (all groups, or only
 // those that fail), and a summary line after summaryPrefix.

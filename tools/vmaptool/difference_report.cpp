@@ -20,6 +20,7 @@ constexpr GroupHeading groupHeadings[] = {
     {Group::KeyCodes, "key codes"},
     {Group::DeadKeys, "dead keys"},
     {Group::CapsLock, "Caps Lock"},
+    {Group::GroupSwitches, "layout groups and their switches"},
     {Group::Limit, "limits of the format (not failures)"},
     {Group::Addition, "additions: bindings the layout does not have (not failures)"},
     {Group::LeftOut, "keys of the layout that the keymap leaves out: they type nothing (not failures)"},

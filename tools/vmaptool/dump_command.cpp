@@ -18,7 +18,8 @@ int dumpFile(CommandArguments arguments)
     if (!contents)
         return 1;
     std::cout << formatKeymapText({contents->keymap.get(), contents->keymapCount},
-                                  {contents->composeTable.get(), contents->composeCount});
+                                  {contents->composeTable.get(), contents->composeCount}, contents->groups,
+                                  contents->groupLed);
     if (!std::cout.flush()) {
         std::cerr << "vmaptool: cannot write the text of " << shownText(path) << ": " << std::strerror(errno) << '\n';
         return 1;

@@ -65,7 +65,10 @@ int importConsole(CommandArguments arguments)
     if (!writeKeymapFile(localPath(out.c_str()), converted.keymap.data(), uint32_t(converted.keymap.size()),
                          converted.composeTable.data(), uint32_t(converted.composeTable.size())))
         return 1;
-    const ConvertedKeymap summarised{converted.keymap, converted.composeTable, limitLines(converted)};
+    ConvertedKeymap summarised;
+    summarised.keymap = converted.keymap;
+    summarised.composeTable = converted.composeTable;
+    summarised.limits = limitLines(converted);
     std::cout << out << ": from " << opened << ": " << conversionSummary(summarised) << '\n';
     return 0;
 }

@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iostream>
 #include <memory>
 #include <set>
+#include <sstream>
 
 #include <linux/input-event-codes.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include "compose_records.h"
 #include "conversion_limits.h"
+#include "group_switch_records.h"
+#include "xkb_group_switches.h"
 #include "level_pair_records.h"
 #include "typed_characters.h"
 #include "vlinuxkeynames.h"
@@ -31,7 +35,8 @@ constexpr uint16_t highestKeycode = 255 - 8;
 
 class Converter {
 public:
-    Converter(xkb_context *context, xkb_keymap *keymap) : m_keymap(keymap), m_compose(context, m_limits)
+    Converter(xkb_context *context, xkb_keymap *keymap)
+        : m_keymap(keymap), m_masks(keymap), m_compose(context, m_limits)
     {
         m_shift = namedModifierMask(keymap, XKB_MOD_NAME_SHIFT);
         m_lock = namedModifierMask(keymap, XKB_MOD_NAME_CAPS);
@@ -39,18 +44,38 @@ public:
         m_levelThree = levelThreeMask(keymap);
     }
 
-    ConvertedKeymap convert()
+    // With problems, the ways the keymap switches groups that records cannot express.
+    ConvertedKeymap convert(const std::vector<std::string> &groupNames, std::vector<std::string> &problems)
     {
-        if (xkb_keymap_num_layouts(m_keymap) > 1)
-            m_limits.note("groups beyond the first", std::to_string(xkb_keymap_num_layouts(m_keymap)) + " groups");
-        for (uint16_t keycode = 1; keycode <= highestKeycode; ++keycode)
-            convertKey(keycode);
-        addBuiltinByPosition();
-        // Within a key code the order is the converter's: it matters where Caps Lock is not a swap.
-        std::stable_sort(m_records.begin(), m_records.end(),
-                         [](const KeymapEntry &a, const KeymapEntry &b) { return a.keycode < b.keycode; });
         ConvertedKeymap converted;
-        converted.keymap = m_records;
+        const uint32_t groups = std::max<uint32_t>(xkb_keymap_num_layouts(m_keymap), 1);
+        GroupSwitchRecords switches(m_keymap);
+        for (m_group = 0; m_group < groups; ++m_group) {
+            m_records.clear();
+            for (uint16_t keycode = 1; keycode <= highestKeycode; ++keycode)
+                convertKey(keycode);
+            addBuiltinByPosition();
+            // Within a key code the order is the converter's: it matters where Caps Lock is not a swap.
+            std::stable_sort(m_records.begin(), m_records.end(),
+                             [](const KeymapEntry &a, const KeymapEntry &b) { return a.keycode < b.keycode; });
+            switches.apply(m_group, m_records, [this](uint16_t keycode, uint8_t modifiers) {
+                return levelRecord(keycode, keysymAt(keycode, modifiers), modifiers);
+            });
+            converted.keymap.insert(converted.keymap.end(), m_records.begin(), m_records.end());
+            if (groups > 1)
+                converted.groups.push_back({groupNames.size() == groups ? groupNames[m_group]
+                                                                        : "group" + std::to_string(m_group + 1),
+                                            uint32_t(m_records.size())});
+        }
+        problems = switches.problems();
+        converted.switchKeys = switches.switchKeys();
+        if (groups > 1) {
+            std::string why;
+            if (const std::optional<int32_t> led = xkbGroupLed(m_keymap, why))
+                converted.groupLed = *led;
+            else
+                problems.push_back(why);
+        }
         TypedCharacters typed = m_layoutCharacters;
         addTyped(typed, m_capsCharacters);
         converted.composeTable = m_compose.records(typed, m_hasComposeKey);
@@ -73,13 +98,27 @@ private:
         for (int level = 0; level < 4; ++level) {
             const xkb_mod_mask_t held = ((level & 1) ? m_shift : 0) | ((level & 2) ? m_levelThree : 0);
             // Num Lock on: the keypad types digits, and the translator itself navigates while it is off.
-            xkb_state_update_mask(state.get(), held, 0, m_numLock, 0, 0, 0);
+            xkb_state_update_mask(state.get(), held, 0, m_numLock, 0, 0, m_group);
             levels.plain[size_t(level)] = xkb_state_key_get_one_sym(state.get(), xkbKeycode(keycode));
-            xkb_state_update_mask(state.get(), held, 0, m_numLock | m_lock, 0, 0, 0);
+            xkb_state_update_mask(state.get(), held, 0, m_numLock | m_lock, 0, 0, m_group);
             levels.withCaps[size_t(level)] = xkb_state_key_get_one_sym(state.get(), xkbKeycode(keycode));
         }
         return levels;
     }
+
+    // What the key gives in the group being converted under any of the
+    // modifier bits Shift, AltGr, Control and Alt (Num Lock on).
+    xkb_keysym_t keysymAt(uint16_t keycode, uint8_t modifiers) const
+    {
+        const XkbStatePtr state(xkb_state_new(m_keymap));
+        if (!state)
+            return XKB_KEY_NoSymbol;
+        xkb_state_update_mask(state.get(), m_masks.of(modifiers), 0, m_numLock, 0, 0, m_group);
+        return xkb_state_key_get_one_sym(state.get(), xkbKeycode(keycode));
+    }
+
+    // The group of its own symbols that a key takes in the group being converted.
+    xkb_layout_index_t keyGroupOf(uint16_t keycode) const { return keyGroup(m_keymap, xkbKeycode(keycode), m_group); }
 
     uint16_t characterOf(xkb_keysym_t keysym, uint16_t keycode)
     {
@@ -173,10 +212,11 @@ private:
     // typed: the keysyms the key's records type, Caps Lock's included.
     void noteLevelsAboveFour(uint16_t keycode, const std::vector<xkb_keysym_t> &typed)
     {
-        const xkb_level_index_t count = xkb_keymap_num_levels_for_key(m_keymap, xkbKeycode(keycode), 0);
+        const xkb_layout_index_t group = keyGroupOf(keycode);
+        const xkb_level_index_t count = xkb_keymap_num_levels_for_key(m_keymap, xkbKeycode(keycode), group);
         for (xkb_level_index_t level = 4; level < count; ++level) {
             const xkb_keysym_t *syms = nullptr;
-            if (xkb_keymap_key_get_syms_by_level(m_keymap, xkbKeycode(keycode), 0, level, &syms) != 1)
+            if (xkb_keymap_key_get_syms_by_level(m_keymap, xkbKeycode(keycode), group, level, &syms) != 1)
                 continue;
             const bool reached = std::find(typed.begin(), typed.end(), syms[0]) != typed.end();
             if (!reached && bmpCharacter(xkb_keysym_to_utf32(syms[0])) != NoCharacter) {
@@ -187,14 +227,24 @@ private:
     }
 
     // The capital letter the built-in keymap posts with Control and Alt on this
-    // key: the layout's own Latin letter, or the US letter of the key's position
-    // for a layout without Latin letters. 0 for keys that are not letters.
+    // key: the layout's own Latin letter; in a layout without Latin letters,
+    // the Latin letter of the first layout of the keymap's that has one on the
+    // key (us,ru: Ctrl+С posts C; de,ru: the key of Y posts Z), so that a
+    // shortcut is the same in every group, else the US letter of the key's
+    // position. 0 for keys that are not letters.
     uint32_t controlLetter(uint16_t keycode, xkb_keysym_t plain) const
     {
         if (plain >= 'a' && plain <= 'z')
             return plain - 0x20;
         if (xkb_keysym_to_upper(plain) == plain)
             return 0;
+        for (xkb_layout_index_t group = 0; group < xkb_keymap_num_layouts(m_keymap); ++group) {
+            const xkb_keysym_t *syms = nullptr;
+            const xkb_layout_index_t keyGroupThere = keyGroup(m_keymap, xkbKeycode(keycode), group);
+            if (xkb_keymap_key_get_syms_by_level(m_keymap, xkbKeycode(keycode), keyGroupThere, 0, &syms) == 1
+                && syms[0] >= 'a' && syms[0] <= 'z')
+                return syms[0] - 0x20;
+        }
         for (const KeymapEntry &record : builtinKeymap) {
             if (record.keycode == keycode && record.modifiers == 0 && (record.flags & Letter))
                 return record.key;
@@ -260,7 +310,8 @@ private:
     // only ignores AltGr: its Shift+AltGr navigates as Shift does.
     void addKeypadAltGrLevels(uint16_t keycode, const Levels &levels)
     {
-        const bool ownAltGrLevels = xkb_keymap_num_levels_for_key(m_keymap, xkbKeycode(keycode), 0) > 2;
+        const bool ownAltGrLevels =
+            xkb_keymap_num_levels_for_key(m_keymap, xkbKeycode(keycode), keyGroupOf(keycode)) > 2;
         for (const int level : {2, 3}) {
             const xkb_keysym_t keysym = levels.plain[size_t(level)];
             const std::optional<uint32_t> navigation = namedFrameworkKey(keysym);
@@ -431,6 +482,8 @@ private:
     }
 
     xkb_keymap *m_keymap;
+    const XkbModifierMasks m_masks;
+    xkb_layout_index_t m_group = 0;  // the group being converted
     xkb_mod_mask_t m_shift = 0;
     xkb_mod_mask_t m_lock = 0;
     xkb_mod_mask_t m_numLock = 0;
@@ -448,8 +501,31 @@ private:
 
 } // namespace
 
+namespace {
+
+// What records cannot express of the way the layout of names switches groups.
+std::vector<std::string> groupSwitchProblems(xkb_context *context, const XkbLayoutNames &names)
+{
+    const XkbKeymapPtr keymap = compileSystemKeymap(context, names);
+    if (!keymap)
+        return {};
+    std::vector<std::string> problems = GroupSwitchRecords(keymap.get()).problems();
+    std::string why;
+    if (xkb_keymap_num_layouts(keymap.get()) > 1 && !xkbGroupLed(keymap.get(), why))
+        problems.push_back(why);
+    return problems;
+}
+
+} // namespace
+
 std::optional<ConvertedKeymap> convertXkbLayout(const XkbLayoutNames &names)
 {
+    // libxkbcommon would drop the layouts after the fourth and go on.
+    if (const size_t layouts = layoutNames(names).size(); layouts > size_t(MaxGroups)) {
+        std::cerr << "vmaptool: --layout names " << layouts << " layouts; a keymap holds at most " << MaxGroups
+                  << "\n";
+        return std::nullopt;
+    }
     // The names come from the command line only, never from XKB_DEFAULT_*, and
     // the data from the system only, never from a folder the environment adds.
     const XkbContextPtr context = newSystemXkbContext();
@@ -458,13 +534,62 @@ std::optional<ConvertedKeymap> convertXkbLayout(const XkbLayoutNames &names)
     const XkbKeymapPtr keymap = compileSystemKeymap(context.get(), names);
     if (!keymap)
         return std::nullopt;
-    return Converter(context.get(), keymap.get()).convert();
+    std::vector<std::string> problems;
+    ConvertedKeymap converted = Converter(context.get(), keymap.get()).convert(layoutNames(names), problems);
+    if (problems.empty())
+        return converted;
+    // Named by the options that cause them alone, else by all of them.
+    std::vector<std::string> culprits;
+    std::istringstream options(names.options);
+    for (std::string option; std::getline(options, option, ',');) {
+        XkbLayoutNames alone = names;
+        alone.options = option;
+        if (!option.empty() && !groupSwitchProblems(context.get(), alone).empty())
+            culprits.push_back(option);
+    }
+    if (culprits.empty())
+        culprits.push_back(names.options);
+    for (const std::string &culprit : culprits)
+        std::cerr << "vmaptool: a keymap cannot express what --options " << culprit
+                  << " does with layout groups; nothing is written\n";
+    for (const std::string &problem : problems)
+        std::cerr << "vmaptool:   " << problem << '\n';
+    return std::nullopt;
+}
+
+std::vector<std::string> layoutNames(const XkbLayoutNames &names)
+{
+    const auto split = [](const std::string &list) {
+        std::vector<std::string> items;
+        std::istringstream in(list);
+        for (std::string item; std::getline(in, item, ',');)
+            items.push_back(item);
+        if (!list.empty() && list.back() == ',')
+            items.emplace_back();
+        return items;
+    };
+    std::vector<std::string> layouts = split(names.layout);
+    const std::vector<std::string> variants = split(names.variant);
+    for (size_t i = 0; i < layouts.size() && i < variants.size(); ++i)
+        if (!variants[i].empty())
+            layouts[i] += "-" + variants[i];
+    return layouts;
 }
 
 std::string conversionSummary(const ConvertedKeymap &converted)
 {
-    std::string line = std::to_string(converted.keymap.size()) + " records, " +
-                       std::to_string(converted.composeTable.size()) + " compose records";
+    std::string line = std::to_string(converted.keymap.size()) + " records";
+    if (!converted.groups.empty()) {
+        line += " in " + std::to_string(converted.groups.size()) + " groups (";
+        for (size_t i = 0; i < converted.groups.size(); ++i)
+            line += (i ? ", " : "") + converted.groups[i].name + " " + std::to_string(converted.groups[i].count);
+        line += "), switched by ";
+        for (size_t i = 0; i < converted.switchKeys.size(); ++i)
+            line += (i ? " " : "") + linuxKeyNameOrCode(converted.switchKeys[i]);
+        if (converted.switchKeys.empty())
+            line += "no key";
+    }
+    line += ", " + std::to_string(converted.composeTable.size()) + " compose records";
     if (converted.limits.empty())
         return line + "; everything expressed";
     line += "; not expressible: ";

@@ -60,8 +60,15 @@ int convertAndCheck(CommandArguments arguments)
     if (!converted)
         return 1;
     const std::string &out = *options.out;
-    if (!writeKeymapFile(localPath(out.c_str()), converted->keymap.data(), uint32_t(converted->keymap.size()),
-                         converted->composeTable.data(), uint32_t(converted->composeTable.size())))
+    const VString path = localPath(out.c_str());
+    const uint32_t keymapCount = uint32_t(converted->keymap.size());
+    const uint32_t composeCount = uint32_t(converted->composeTable.size());
+    // Layout groups need a keymap file of version 2; one layout stays version 1.
+    if (!(converted->groups.empty()
+              ? writeKeymapFile(path, converted->keymap.data(), keymapCount, converted->composeTable.data(),
+                                composeCount)
+              : writeGroupedKeymapFile(path, converted->keymap.data(), keymapCount, converted->composeTable.data(),
+                                       composeCount, converted->groups, converted->groupLed)))
         return 1;
     std::cout << out << ": " << conversionSummary(*converted) << '\n';
     return options.noCheck ? 0 : checkWritten(out, options.names);
@@ -74,5 +81,7 @@ const Command Commands::fromXkb = {
     "convert an XKB layout of the system's XKB data (rules evdev, model pc105\n"
     "unless given; an empty variant or options means none) to OUT.vmap, say\n"
     "what the format could not express, then compare OUT.vmap with the layout\n"
-    "and print what differs outside the format's limits (--no-check: do not)",
+    "and print what differs outside the format's limits (--no-check: do not);\n"
+    "layouts L1,L2 (variants V1,V2) make one keymap of groups that the\n"
+    "options switch (--options grp:alt_shift_toggle)",
     std::nullopt, convertAndCheck};

@@ -1,5 +1,6 @@
 // vmaptool list: the keymaps that keymap=NAME finds, and the layout each name reads as.
 
+#include <algorithm>
 #include <iostream>
 #include <optional>
 #include <set>
@@ -14,8 +15,9 @@
 
 namespace {
 
-// Where a keymap name reads as LAYOUT-VARIANT (de-nodeadkeys, us-alt-intl), or as
-// a layout alone (de): lower-case letters, then the variant after the first '-'.
+// Where a keymap name (or one of its layouts joined by ',') reads as
+// LAYOUT-VARIANT (de-nodeadkeys, us-alt-intl), or as a layout alone (de):
+// lower-case letters, then the variant after the first '-'.
 struct LayoutName {
     std::string layout;
     std::string variant;
@@ -36,7 +38,7 @@ std::optional<LayoutName> layoutOf(const std::string &name)
     return LayoutName{layout, variant};
 }
 
-// The names of the keymap files in directory, without ".vmap".
+// The names of the keymap files in directory, without ".vmap", in order.
 std::vector<std::string> keymapNames(const VString &directory)
 {
     constexpr std::string_view Suffix = ".vmap";
@@ -48,18 +50,45 @@ std::vector<std::string> keymapNames(const VString &directory)
         if (file.size() > Suffix.size() && file.ends_with(Suffix))
             names.push_back(file.substr(0, file.size() - Suffix.size()));
     }
+    // By name, not by file name: us before us,ru.
+    std::sort(names.begin(), names.end());
     return names;
+}
+
+// What a name reads as: a layout (de-nodeadkeys: "layout de, variant
+// nodeadkeys"), or layouts joined by ',' as the groups of one keymap (us,ru:
+// "layouts us and ru"; us,ru-phonetic: "layouts us and ru (variant
+// phonetic)"); empty for a name that reads as neither.
+std::string layoutsOf(const std::string &name)
+{
+    std::vector<LayoutName> layouts;
+    for (size_t start = 0;;) {
+        const size_t comma = name.find(',', start);
+        const std::optional<LayoutName> layout = layoutOf(name.substr(start, comma - start));
+        if (!layout)
+            return {};
+        layouts.push_back(*layout);
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    if (layouts.size() == 1)
+        return "layout " + layouts[0].layout + (layouts[0].variant.empty() ? "" : ", variant " + layouts[0].variant);
+    std::string about = "layouts ";
+    for (size_t i = 0; i < layouts.size(); ++i) {
+        if (i)
+            about += i + 1 == layouts.size() ? " and " : ", ";
+        about += layouts[i].layout;
+        if (!layouts[i].variant.empty())
+            about += " (variant " + layouts[i].variant + ")";
+    }
+    return about;
 }
 
 // One line of the list: the name, then its layout and whether it is used.
 void printKeymap(const std::string &name, bool shadowed)
 {
-    std::string about;
-    if (const std::optional<LayoutName> layout = layoutOf(name)) {
-        about = "layout " + layout->layout;
-        if (!layout->variant.empty())
-            about += ", variant " + layout->variant;
-    }
+    std::string about = layoutsOf(name);
     if (shadowed)
         about += std::string(about.empty() ? "" : " ") + "(not used: found in an earlier directory)";
     std::cout << "  " << name;
@@ -101,5 +130,5 @@ int listKeymaps(CommandArguments)
 const Command Commands::list = {
     "list", "",
     "list the keymaps that keymap=NAME finds (in VESK_KEYMAP_PATH, else the\n"
-    "installed ones), with the layout and variant that each name reads as",
+    "installed ones), with the layouts and variants that each name reads as",
     0, listKeymaps};

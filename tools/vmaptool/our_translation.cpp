@@ -2,9 +2,21 @@
 
 #include "vnamespace.h"
 
-OurTranslation::OurTranslation(const KeymapTablesView &tables) : m_index(tables.keymap, tables.keymapSize)
+OurTranslation::OurTranslation(const KeymapTablesView &tables)
 {
-    m_translator.setTables(tables.keymap, tables.keymapSize, tables.composeTable, tables.composeSize);
+    if (tables.groups.empty()) {
+        m_indexes.emplace_back(tables.keymap, tables.keymapSize);
+        m_translator.setTables(tables.keymap, tables.keymapSize, tables.composeTable, tables.composeSize);
+    } else {
+        std::vector<VKeyTranslator::GroupTable> groups;
+        int32_t first = 0;
+        for (const VKeymapFileGroup &group : tables.groups) {
+            groups.push_back({tables.keymap + first, int32_t(group.count)});
+            m_indexes.emplace_back(tables.keymap + first, int32_t(group.count));
+            first += int32_t(group.count);
+        }
+        m_translator.setGroupTables(groups, tables.composeTable, tables.composeSize);
+    }
     VFrameworkQueue::discard();
 }
 
@@ -28,30 +40,47 @@ OurResult OurTranslation::pressAfter(uint16_t deadKeycode, uint8_t deadBits, uin
 
 bool OurTranslation::hasRecordFor(uint16_t keycode, uint8_t bits, bool capsLock) const
 {
-    const VKeymapIndex::Records found = m_index.find(keycode, bits, capsLock, false);
-    return found.withModifiers >= 0 && m_index.keymap()[found.withModifiers].modifiers != 0;
+    const VKeymapIndex::Records found = index().find(keycode, bits, capsLock, false);
+    return found.withModifiers >= 0 && index().keymap()[found.withModifiers].modifiers != 0;
 }
 
 uint32_t OurTranslation::recordKey(uint16_t keycode, uint8_t bits, bool capsLock) const
 {
-    const VKeymapIndex::Records found = m_index.find(keycode, bits, capsLock, false);
+    const VKeymapIndex::Records found = index().find(keycode, bits, capsLock, false);
     const int32_t at = found.used();
-    return at >= 0 ? m_index.keymap()[at].key & Vt::KeyCodeMask : uint32_t(Vt::Key_unknown);
+    return at >= 0 ? index().keymap()[at].key & Vt::KeyCodeMask : uint32_t(Vt::Key_unknown);
 }
 
 bool OurTranslation::hasRecords(uint16_t keycode) const
 {
-    const VKeymapIndex::Records found = m_index.find(keycode, 0, false, false);
+    const VKeymapIndex::Records found = index().find(keycode, 0, false, false);
     return found.plain >= 0 || found.withModifiers >= 0;
+}
+
+OurGroupEffect OurTranslation::groupEffect(uint16_t keycode, uint8_t bits, std::optional<uint16_t> superKey,
+                                           bool capsLock)
+{
+    reset(capsLock);
+    if (superKey)
+        pressNow(*superKey, 0);
+    m_translator.keyState.modifierState = bits;
+    m_translator.translateKey(keycode, true, false);
+    OurGroupEffect effect;
+    effect.afterPress = m_translator.activeGroup();
+    m_translator.translateKey(keycode, false, false);
+    effect.afterRelease = m_translator.activeGroup();
+    m_events.take();
+    return effect;
 }
 
 void OurTranslation::reset(bool capsLock)
 {
     using Lock = VKeyState::Lock;
-    m_translator.keyState = {.locks = capsLock ? VKeyState::Locks{Lock::Num, Lock::Caps}
-                                               : VKeyState::Locks{Lock::Num},
-                             .noZap = true,
-                             .composeEnabled = true};
+    m_translator.setKeyState({.locks = capsLock ? VKeyState::Locks{Lock::Num, Lock::Caps}
+                                                : VKeyState::Locks{Lock::Num},
+                              .noZap = true,
+                              .composeEnabled = true,
+                              .lockedGroup = uint8_t(m_group)});
     m_events.take();
 }
 

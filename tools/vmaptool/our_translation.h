@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "compare.h"
 #include "vframeworkqueue.h"
@@ -37,7 +38,14 @@ private:
     const VFrameworkQueue::Registration m_registration{this};
 };
 
-// Our translation with the keymap's tables, each press from a fresh key state.
+// What a press and its release did to the layout group.
+struct OurGroupEffect {
+    uint32_t afterPress = 0;
+    uint32_t afterRelease = 0;
+};
+
+// Our translation with the keymap's tables, each press from a fresh key state
+// in the group chosen (the first, until set).
 class OurTranslation {
 public:
     explicit OurTranslation(const KeymapTablesView &tables);
@@ -53,11 +61,19 @@ public:
     uint32_t recordKey(uint16_t keycode, uint8_t bits, bool capsLock) const;
     bool hasRecords(uint16_t keycode) const;
 
+    uint32_t groupCount() const { return uint32_t(m_indexes.size()); }
+    void setGroup(uint32_t group) { m_group = group; }
+    // keycode pressed and released under bits, after superKey was pressed
+    // (when given) and with Caps Lock as asked.
+    OurGroupEffect groupEffect(uint16_t keycode, uint8_t bits, std::optional<uint16_t> superKey, bool capsLock);
+
 private:
     void reset(bool capsLock);
     OurResult pressNow(uint16_t keycode, uint8_t bits);
+    const VKeymapIndex &index() const { return m_indexes[m_group]; }
 
-    VKeymapIndex m_index;
+    std::vector<VKeymapIndex> m_indexes;  // by group
+    uint32_t m_group = 0;
     VKeyTranslator m_translator;
     LastKeyEvent m_events;
 };

@@ -33,6 +33,7 @@ std::unique_ptr<XkbLayout> XkbLayout::compile(const XkbLayoutNames &names)
     layout->m_alt = namedModifierMask(keymap, XKB_MOD_NAME_ALT);
     layout->m_caps = namedModifierMask(keymap, XKB_MOD_NAME_CAPS);
     layout->m_num = namedModifierMask(keymap, XKB_MOD_NAME_NUM);
+    layout->m_switches = std::make_unique<XkbGroupSwitches>(keymap);
 
     // Dead keys compose as in a UTF-8 locale; C.UTF-8 where en_US.UTF-8 has no table.
     layout->m_compose = newLocaleComposeTable(layout->m_context.get());
@@ -51,7 +52,7 @@ bool XkbLayout::hasKey(uint16_t evdevCode) const
 {
     const xkb_keycode_t key = evdevCode + EvdevOffset;
     return xkb_keymap_num_layouts_for_key(m_keymap.get(), key) > 0
-        && xkb_keymap_num_levels_for_key(m_keymap.get(), key, 0) > 0;
+        && xkb_keymap_num_levels_for_key(m_keymap.get(), key, keyGroup(m_keymap.get(), key, m_group)) > 0;
 }
 
 xkb_mod_mask_t XkbLayout::maskOf(uint8_t bits) const
@@ -73,15 +74,16 @@ XkbKeyResult XkbLayout::lookup(uint16_t evdevCode, uint8_t modifierBits, bool ca
     const xkb_keycode_t key = evdevCode + EvdevOffset;
     xkb_state *state = m_state.get();
     const xkb_mod_mask_t held = maskOf(modifierBits);
-    xkb_state_update_mask(state, held, 0, m_num | (capsLock ? m_caps : 0), 0, 0, 0);
+    xkb_state_update_mask(state, held, 0, m_num | (capsLock ? m_caps : 0), 0, 0, m_group);
 
     XkbKeyResult result;
     result.keysym = xkb_state_key_get_one_sym(state, key);
     result.character = xkb_keysym_to_utf32(result.keysym);
-    result.level = xkb_state_key_get_level(state, key, 0);
+    const xkb_layout_index_t group = keyGroup(m_keymap.get(), key, m_group);
+    result.level = xkb_state_key_get_level(state, key, group);
     const xkb_mod_mask_t consumed = xkb_state_key_get_consumed_mods2(state, key, XKB_CONSUMED_MODE_XKB);
     const xkb_keysym_t *syms = nullptr;
-    const int count = xkb_keymap_key_get_syms_by_level(m_keymap.get(), key, 0, result.level, &syms);
+    const int count = xkb_keymap_key_get_syms_by_level(m_keymap.get(), key, group, result.level, &syms);
     result.capitalWithoutCharacter = capsLock && count == 1 && syms[0] != result.keysym && result.character == 0
                                   && xkb_keysym_to_utf32(syms[0]) != 0;
 
@@ -91,7 +93,7 @@ XkbKeyResult XkbLayout::lookup(uint16_t evdevCode, uint8_t modifierBits, bool ca
     const auto ignores = [&](uint8_t bit, xkb_mod_mask_t mask) {
         if (!(modifierBits & bit) || (consumed & mask))
             return false;
-        xkb_state_update_mask(state, held & ~mask, 0, m_num | (capsLock ? m_caps : 0), 0, 0, 0);
+        xkb_state_update_mask(state, held & ~mask, 0, m_num | (capsLock ? m_caps : 0), 0, 0, m_group);
         return xkb_state_key_get_one_sym(state, key) == result.keysym;
     };
     result.ignoresLevelModifier = ignores(VKeymap::ModShiftBit, m_shift) || ignores(VKeymap::ModAltGrBit, m_altGr);

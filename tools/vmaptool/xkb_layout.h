@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "xkb_group_switches.h"
 #include "xkb_system.h"
 
-// What the layout gives for one key under one combination, in its first group.
+// What the layout gives for one key under one combination, in the group looked at.
 struct XkbKeyResult {
     xkb_keysym_t keysym = XKB_KEY_NoSymbol;
     uint32_t character = 0;  // the keysym's UTF-32 character, 0 for none
@@ -39,9 +40,14 @@ public:
     // Compiles the layout; on failure says why on stderr and gives nothing.
     static std::unique_ptr<XkbLayout> compile(const XkbLayoutNames &names);
 
-    // The layout's groups; only the first is compared.
+    // The layout's groups (one per layout of --layout us,ru), and the one
+    // that lookups look at (the first, until set).
     uint32_t groupCount() const;
-    // Whether the key has symbols in the first group.
+    void setGroup(uint32_t group) { m_group = group; }
+    uint32_t group() const { return m_group; }
+    // What keys do to the group.
+    const XkbGroupSwitches &groupSwitches() const { return *m_switches; }
+    // Whether the key has symbols in the group looked at.
     bool hasKey(uint16_t evdevCode) const;
     // The key under the keymap modifier bits (VKeymap::ModifierBit: Shift, AltGr, Control, Alt),
     // with Num Lock on and Caps Lock as given.
@@ -62,5 +68,7 @@ private:
     XkbKeymapPtr m_keymap;
     XkbStatePtr m_state;  // reused: every lookup sets the whole mask
     XkbComposeTablePtr m_compose;
+    std::unique_ptr<XkbGroupSwitches> m_switches;
+    uint32_t m_group = 0;
     xkb_mod_mask_t m_shift = 0, m_altGr = 0, m_control = 0, m_alt = 0, m_caps = 0, m_num = 0;
 };

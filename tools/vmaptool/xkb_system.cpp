@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shown_text.h"
+#include "vkeymap.h"
 #include "vstring.h"
 
 namespace {
@@ -83,12 +84,35 @@ xkb_mod_mask_t namedModifierMask(xkb_keymap *keymap, const char *name)
     return index == XKB_MOD_INVALID ? 0 : xkb_mod_mask_t(1) << index;
 }
 
+XkbModifierMasks::XkbModifierMasks(xkb_keymap *keymap)
+    : shift(namedModifierMask(keymap, XKB_MOD_NAME_SHIFT)),
+      altGr(levelThreeMask(keymap)),
+      control(namedModifierMask(keymap, XKB_MOD_NAME_CTRL)),
+      alt(namedModifierMask(keymap, XKB_MOD_NAME_ALT)),
+      caps(namedModifierMask(keymap, XKB_MOD_NAME_CAPS)),
+      num(namedModifierMask(keymap, XKB_MOD_NAME_NUM)),
+      super(modifiersSetBy(keymap, XKB_KEY_Super_L))
+{
+}
+
+xkb_mod_mask_t XkbModifierMasks::of(uint8_t bits) const
+{
+    return ((bits & VKeymap::ModShiftBit) ? shift : 0) | ((bits & VKeymap::ModAltGrBit) ? altGr : 0)
+         | ((bits & VKeymap::ModControlBit) ? control : 0) | ((bits & VKeymap::ModAltBit) ? alt : 0);
+}
+
 xkb_mod_mask_t levelThreeMask(xkb_keymap *keymap)
+{
+    const xkb_mod_mask_t mask = modifiersSetBy(keymap, XKB_KEY_ISO_Level3_Shift);
+    return mask ? mask : namedModifierMask(keymap, "Mod5");
+}
+
+xkb_mod_mask_t modifiersSetBy(xkb_keymap *keymap, xkb_keysym_t keysym)
 {
     // XKB key codes are evdev key codes plus 8, up to 255.
     for (xkb_keycode_t key = 1 + 8; key <= 255; ++key) {
         const xkb_keysym_t *syms = nullptr;
-        if (xkb_keymap_key_get_syms_by_level(keymap, key, 0, 0, &syms) != 1 || syms[0] != XKB_KEY_ISO_Level3_Shift)
+        if (xkb_keymap_key_get_syms_by_level(keymap, key, 0, 0, &syms) != 1 || syms[0] != keysym)
             continue;
         const XkbStatePtr scratch(xkb_state_new(keymap));
         if (!scratch)
@@ -97,7 +121,17 @@ xkb_mod_mask_t levelThreeMask(xkb_keymap *keymap)
         if (const xkb_mod_mask_t mask = xkb_state_serialize_mods(scratch.get(), XKB_STATE_MODS_DEPRESSED))
             return mask;
     }
-    return namedModifierMask(keymap, "Mod5");
+    return 0;
+}
+
+xkb_layout_index_t keyGroup(xkb_keymap *keymap, xkb_keycode_t key, xkb_layout_index_t group)
+{
+    const XkbStatePtr scratch(xkb_state_new(keymap));
+    if (!scratch)
+        return 0;
+    xkb_state_update_mask(scratch.get(), 0, 0, 0, 0, 0, group);
+    const xkb_layout_index_t layout = xkb_state_key_get_layout(scratch.get(), key);
+    return layout == XKB_LAYOUT_INVALID ? 0 : layout;
 }
 
 std::u32string composedText(xkb_compose_state *state)

@@ -43,11 +43,28 @@ XkbKeymapPtr compileSystemKeymap(xkb_context *context, const XkbLayoutNames &nam
 // The mask of the modifier with this name (XKB_MOD_NAME_SHIFT…); 0 where the keymap has none.
 xkb_mod_mask_t namedModifierMask(xkb_keymap *keymap, const char *name);
 
+// The real modifiers of a keymap that the modifier bits of keymap records
+// stand for (Shift, AltGr, Control, Alt), with Caps Lock, Num Lock and Super.
+struct XkbModifierMasks {
+    explicit XkbModifierMasks(xkb_keymap *keymap);
+    // The mask of VKeymap::ModifierBit bits: Shift, AltGr, Control and Alt.
+    xkb_mod_mask_t of(uint8_t bits) const;
+
+    xkb_mod_mask_t shift, altGr, control, alt, caps, num, super;
+};
+
 // AltGr: the real modifier that the layout's ISO_Level3_Shift key sets, found
 // by pressing the first key of evdev codes 1 to 247 that sets one (the pc
 // symbols give every layout one, on <LVL3> at least); Mod5 otherwise. The
 // converter and compare must agree on it.
 xkb_mod_mask_t levelThreeMask(xkb_keymap *keymap);
+// The real modifiers that the first key whose first level is keysym sets
+// when pressed alone (Super_L: Mod4 on the Win keys); 0 where no key does.
+xkb_mod_mask_t modifiersSetBy(xkb_keymap *keymap, xkb_keysym_t keysym);
+
+// The group whose symbols a key takes while group is active (a key with
+// fewer groups than the keymap wraps, as XKB has it).
+xkb_layout_index_t keyGroup(xkb_keymap *keymap, xkb_keycode_t key, xkb_layout_index_t group);
 
 // The code points of the text that a composed sequence gives (empty for none).
 std::u32string composedText(xkb_compose_state *state);
