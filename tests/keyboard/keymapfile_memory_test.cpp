@@ -154,7 +154,11 @@ TEST_F(KeymapFileMemory, TablesThatCannotBeIndexedLeaveTheBuiltinKeymap)
     expectExitedWithZero(runWithAddressSpaceLimit(1 * MiB, [&] {
         LogCapture log;
         VKeyTranslator translator;
-        translator.setTables(keymap.data(), int32_t(keymap.size()), nullptr, 0);
+        // The handler's load fails on false, leaving no loaded tables behind.
+        if (translator.setTables(keymap.data(), int32_t(keymap.size()), nullptr, 0)) {
+            std::fprintf(stderr, "setTables() gave true without an index\n");
+            return 3;
+        }
         const std::vector<std::string> expected{
             "Not enough memory to index a keymap of 65536 records: typing with the built-in keymap"};
         if (log.messages() != expected || translator.keymap() != VKeymap::builtinKeymap) {
