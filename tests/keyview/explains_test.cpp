@@ -62,6 +62,9 @@ TEST_F(KeyviewExplains, WarnsAboutParametersAndKeymapFilesAndGoesOn)
     // A header for two keymap records (big-endian), then one record.
     const std::string header("VMAP\0\0\0\1\0\0\0\2\0\0\0\0", 16);
     const std::string cut = dir.write("cut.vmap", header + std::string(12, '\1'));
+    // A header for 65537 keymap records, and as many records of zeros.
+    const std::string huge = dir.write("huge.vmap", std::string("VMAP\0\0\0\1\0\1\0\1\0\0\0\0", 16) +
+                                                         std::string(65537 * 12, '\0'));
     // No writer: an open for reading would wait for one for good.
     const std::string fifo = dir.file("keymap.fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -83,6 +86,10 @@ TEST_F(KeyviewExplains, WarnsAboutParametersAndKeymapFilesAndGoesOn)
         {"a keymap file cut short", "/dev/input/event0:keymap=" + cut, std::nullopt,
          {"keyview: typing with the built-in US layout: " + cut + ": truncated: header says 2 records, file holds 1"},
          "Keymap file '" + cut + "' can not be loaded."},
+        {"a keymap file larger than any keymap", "/dev/input/event0:keymap=" + huge, std::nullopt,
+         {"keyview: typing with the built-in US layout: " + huge +
+          ": too large: 65537 keymap and 0 compose records, where a keymap file holds at most 65536 and 65536"},
+         "Keymap file '" + huge + "' can not be loaded: it announces more than 65536 keymap or 65536 compose records."},
         {"a FIFO instead of a keymap file", "/dev/input/event0:keymap=" + fifo, std::nullopt,
          {"keyview: typing with the built-in US layout: " + fifo + ": Not a regular file"},
          "Could not open keymap file '" + fifo + "' (Not a regular file)"},

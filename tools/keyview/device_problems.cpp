@@ -47,6 +47,7 @@ constexpr PathWarning KeymapFailures[] = {
     {"Could not open keymap file '", "' (Not a regular file)"},
     {"'", "' is not a valid .vmap keymap file"},
     {"Keymap file '", "' can not be loaded."},
+    {"Keymap file '", "' can not be loaded: it announces more than 65536 keymap or 65536 compose records."},
 };
 
 std::optional<std::string> pathIn(std::string_view message, const PathWarning &warning)

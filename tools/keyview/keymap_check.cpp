@@ -44,5 +44,9 @@ std::string keymapFileProblem(const std::string &path)
     if (keymapHeld + composeHeld < uint64_t(keymapCount) + composeCount)
         return "truncated: header says " + std::to_string(uint64_t(keymapCount) + composeCount) +
                " records, file holds " + std::to_string(keymapHeld + composeHeld);
+    if (keymapCount > MaxKeymapRecords || composeCount > MaxComposeRecords)
+        return "too large: " + std::to_string(keymapCount) + " keymap and " + std::to_string(composeCount) +
+               " compose records, where a keymap file holds at most " + std::to_string(MaxKeymapRecords) + " and " +
+               std::to_string(MaxComposeRecords);
     return {};
 }
