@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <ostream>
 
 #include <string>
 #include <utility>
@@ -243,6 +244,13 @@ struct NotTakenCase {
     const char *trigger;  // "attributes" or "removal"
     std::vector<std::string> sent;
 };
+
+// GoogleTest would print the case's bytes, padding included, which valgrind
+// reports as uninitialised: its name says which case it is.
+void PrintTo(const NotTakenCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class DiscoveryNotTaken : public DiscoveryHotplug, public ::testing::WithParamInterface<NotTakenCase> {};
 
