@@ -76,25 +76,7 @@ bool VEventDispatcher::processEvents(int timeoutMs)
         notifier->activated.emit(notifier->socket());  // may destroy notifier
     }
 
-    if (!m_posted.empty()) [[unlikely]] {
-        runPostedCalls();
-        dispatched = true;
-    }
-    if (m_handOver && m_handOver())
-        dispatched = true;
-    return dispatched;
-}
-
-bool VEventDispatcher::runPosted()
-{
-    bool ran = false;
-    if (!m_posted.empty()) {
-        runPostedCalls();
-        ran = true;
-    }
-    if (m_handOver && m_handOver())
-        ran = true;
-    return ran;
+    return runPosted() || dispatched;
 }
 
 void VEventDispatcher::runPostedCalls()

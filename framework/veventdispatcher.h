@@ -42,8 +42,18 @@ public:
     void post(std::function<void()> call);
 
     // Runs the posted calls, then the hand-over, without waiting; returns
-    // true when either did anything.
-    bool runPosted();
+    // true when either did anything. (The end of every dispatch.)
+    bool runPosted()
+    {
+        bool ran = false;
+        if (!m_posted.empty()) [[unlikely]] {
+            runPostedCalls();
+            ran = true;
+        }
+        if (m_handOver && m_handOver())
+            ran = true;
+        return ran;
+    }
 
     // The work that ends every dispatch: waiting() says whether it has any
     // (then the dispatch does not block), run() does it and says whether it
