@@ -32,7 +32,9 @@
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "device_stream.h"
@@ -252,17 +254,16 @@ void measure(benchmark::State &state, Reader kind, bool busy)
 // second or so, not for as long as timing would choose.
 constexpr benchmark::IterationCount Samples = 4000;
 
-BENCHMARK_CAPTURE(measure, vesk_idle, Reader::Vesk, false)
-    ->Name("latency/vesk/idle")->Iterations(Samples)->UseManualTime();
-BENCHMARK_CAPTURE(measure, floor_epoll_idle, Reader::FloorEpoll, false)
-    ->Name("latency/floor_epoll/idle")->Iterations(Samples)->UseManualTime();
-BENCHMARK_CAPTURE(measure, xkbcommon_idle, Reader::Xkbcommon, false)
-    ->Name("latency/xkbcommon/idle")->Iterations(Samples)->UseManualTime();
-BENCHMARK_CAPTURE(measure, vesk_busy, Reader::Vesk, true)
-    ->Name("latency/vesk/busy")->Iterations(Samples)->UseManualTime();
-BENCHMARK_CAPTURE(measure, floor_epoll_busy, Reader::FloorEpoll, true)
-    ->Name("latency/floor_epoll/busy")->Iterations(Samples)->UseManualTime();
-BENCHMARK_CAPTURE(measure, xkbcommon_busy, Reader::Xkbcommon, true)
-    ->Name("latency/xkbcommon/busy")->Iterations(Samples)->UseManualTime();
+const bool registered = [] {
+    const std::pair<Reader, const char *> readers[] = {
+        {Reader::Vesk, "vesk"}, {Reader::FloorEpoll, "floor_epoll"}, {Reader::Xkbcommon, "xkbcommon"}};
+    for (const bool busy : {false, true})
+        for (const auto &[reader, name] : readers)
+            benchmark::RegisterBenchmark(("latency/" + std::string(name) + (busy ? "/busy" : "/idle")).c_str(),
+                                         measure, reader, busy)
+                ->Iterations(Samples)
+                ->UseManualTime();
+    return true;
+}();
 
 BENCHMARK_MAIN();

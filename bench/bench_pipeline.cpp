@@ -100,27 +100,32 @@ __attribute__((noinline)) void handlerPass(const Pipe &pipe, const uint8_t *byte
     }
 }
 
-void pipelineHandler(benchmark::State &state)
-{
+// The stream, a pipe, a keyboard handler on its read end and a receiver
+// that counts what it hands over.
+struct HandlerOnPipe {
     QuietLog quiet;
     const std::vector<input_event> stream = letterTypingRecords();
-    const auto *bytes = reinterpret_cast<const uint8_t *>(stream.data());
+    const uint8_t *const bytes = reinterpret_cast<const uint8_t *>(stream.data());
     const size_t size = stream.size() * sizeof(input_event);
-    const uint64_t keyEventsPerBatch = stream.size() / RecordsPerKeyEvent;
-
+    const uint64_t keyEventsPerPass = stream.size() / RecordsPerKeyEvent;
     Pipe pipe;
     int readEnd = pipe.takeReadEnd();  // the handler owns it from here on
-    VEvdevKeyboardHandler handler("/dev/input/event0", readEnd, false, false, {});
+    VEvdevKeyboardHandler handler{"/dev/input/event0", readEnd, false, false, {}};
     CountingReceiver receiver;
+};
+
+void pipelineHandler(benchmark::State &state)
+{
+    HandlerOnPipe on;
     // Warm up the dispatcher and the queue's storage.
-    pipe.writeSome(bytes, size);
-    VCoreApplication::processEventsUntil([&] { return receiver.keyEvents >= keyEventsPerBatch; }, 5000);
+    on.pipe.writeSome(on.bytes, on.size);
+    VCoreApplication::processEventsUntil([&] { return on.receiver.keyEvents >= on.keyEventsPerPass; }, 5000);
 
     uint64_t records = 0;
     AllocationCounter allocations;
     for (auto _ : state) {
-        handlerPass(pipe, bytes, size, receiver, keyEventsPerBatch);
-        records += stream.size();
+        handlerPass(on.pipe, on.bytes, on.size, on.receiver, on.keyEventsPerPass);
+        records += on.stream.size();
     }
     reportPerRecord(state, records, allocations.count());
 }
@@ -142,20 +147,11 @@ void reportPerKeyEvent(benchmark::State &state, uint64_t keyEvents, uint64_t all
 
 void pipelineIsolated(benchmark::State &state)
 {
-    QuietLog quiet;
-    const std::vector<input_event> stream = letterTypingRecords();
-    const auto *bytes = reinterpret_cast<const uint8_t *>(stream.data());
-    const size_t size = stream.size() * sizeof(input_event);
-    const uint64_t keyEventsPerPass = stream.size() / RecordsPerKeyEvent;
-
-    Pipe pipe;
-    int readEnd = pipe.takeReadEnd();  // the handler owns it from here on
-    VEvdevKeyboardHandler handler("/dev/input/event0", readEnd, false, false, {});
-    CountingReceiver receiver;
+    HandlerOnPipe on;
     VEventDispatcher *dispatcher = VEventDispatcher::instance();
     auto pass = [&] {
-        for (size_t at = 0; at < size; at += KeyEventBytes) {
-            pipe.writeSome(bytes + at, KeyEventBytes);
+        for (size_t at = 0; at < on.size; at += KeyEventBytes) {
+            on.pipe.writeSome(on.bytes + at, KeyEventBytes);
             isolatedDispatch(dispatcher);
         }
     };
@@ -165,10 +161,10 @@ void pipelineIsolated(benchmark::State &state)
     AllocationCounter allocations;
     for (auto _ : state) {
         pass();
-        keyEvents += keyEventsPerPass;
+        keyEvents += on.keyEventsPerPass;
     }
     const uint64_t allocated = allocations.count();
-    if (receiver.keyEvents != keyEvents + keyEventsPerPass) {
+    if (on.receiver.keyEvents != keyEvents + on.keyEventsPerPass) {
         state.SkipWithError("the receiver was not handed every key event in its own dispatch");
         return;
     }
@@ -278,22 +274,28 @@ __attribute__((noinline)) void epollPass(const Pipe &pipe, ReadinessWait &wait, 
     }
 }
 
+// The stream, a pipe, and an epoll set watching its read end: what the
+// readers that wait for readiness read from.
+struct EpollOnPipe {
+    const std::vector<input_event> stream = letterTypingRecords();
+    const uint8_t *const bytes = reinterpret_cast<const uint8_t *>(stream.data());
+    const size_t size = stream.size() * sizeof(input_event);
+    const uint64_t keyEventsPerPass = stream.size() / RecordsPerKeyEvent;
+    Pipe pipe;
+    ReadinessWait wait{pipe.fds[0]};
+    std::array<uint8_t, 768> buffer;
+};
+
 // The floor_epoll loop around epollPass().
 template <typename Consume>
 void readWithEpoll(benchmark::State &state, Consume &&consume)
 {
-    const std::vector<input_event> stream = letterTypingRecords();
-    const auto *bytes = reinterpret_cast<const uint8_t *>(stream.data());
-    const size_t size = stream.size() * sizeof(input_event);
-    Pipe pipe;
-    ReadinessWait wait(pipe.fds[0]);
-    std::array<uint8_t, 768> buffer;
-
+    EpollOnPipe on;
     uint64_t records = 0;
     AllocationCounter allocations;
     for (auto _ : state) {
-        epollPass(pipe, wait, bytes, size, buffer, consume);
-        records += stream.size();
+        epollPass(on.pipe, on.wait, on.bytes, on.size, on.buffer, consume);
+        records += on.stream.size();
     }
     reportPerRecord(state, records, allocations.count());
 }
@@ -321,22 +323,15 @@ __attribute__((noinline)) void isolatedEpollDispatch(const Pipe &pipe, Readiness
 template <typename Consume>
 void readIsolatedWithEpoll(benchmark::State &state, Consume &&consume)
 {
-    const std::vector<input_event> stream = letterTypingRecords();
-    const auto *bytes = reinterpret_cast<const uint8_t *>(stream.data());
-    const size_t size = stream.size() * sizeof(input_event);
-    const uint64_t keyEventsPerPass = stream.size() / RecordsPerKeyEvent;
-    Pipe pipe;
-    ReadinessWait wait(pipe.fds[0]);
-    std::array<uint8_t, 768> buffer;
-
+    EpollOnPipe on;
     uint64_t keyEvents = 0;
     AllocationCounter allocations;
     for (auto _ : state) {
-        for (size_t at = 0; at < size; at += KeyEventBytes) {
-            pipe.writeSome(bytes + at, KeyEventBytes);
-            isolatedEpollDispatch(pipe, wait, buffer, consume);
+        for (size_t at = 0; at < on.size; at += KeyEventBytes) {
+            on.pipe.writeSome(on.bytes + at, KeyEventBytes);
+            isolatedEpollDispatch(on.pipe, on.wait, on.buffer, consume);
         }
-        keyEvents += keyEventsPerPass;
+        keyEvents += on.keyEventsPerPass;
     }
     reportPerKeyEvent(state, keyEvents, allocations.count());
 }
@@ -346,25 +341,20 @@ void pipelineIsolatedEpollFloor(benchmark::State &state)
     readIsolatedWithEpoll(state, [](const uint8_t *, size_t) {});
 }
 
-void pipelinePeerXkbcommon(benchmark::State &state)
+// The peer: the stream through libxkbcommon, in batches or (isolated) a key
+// event at a time.
+void pipelinePeerXkbcommon(benchmark::State &state, bool isolated)
 {
     XkbcommonReader reader;
     if (!reader.xkb.state) {
         state.SkipWithError("could not compile the us keymap with libxkbcommon");
         return;
     }
-    readWithEpoll(state, [&](const uint8_t *bytes, size_t size) { reader.consume(bytes, size); });
-    benchmark::DoNotOptimize(reader.sink);
-}
-
-void pipelineIsolatedXkbcommon(benchmark::State &state)
-{
-    XkbcommonReader reader;
-    if (!reader.xkb.state) {
-        state.SkipWithError("could not compile the us keymap with libxkbcommon");
-        return;
-    }
-    readIsolatedWithEpoll(state, [&](const uint8_t *bytes, size_t size) { reader.consume(bytes, size); });
+    auto consume = [&](const uint8_t *bytes, size_t size) { reader.consume(bytes, size); };
+    if (isolated)
+        readIsolatedWithEpoll(state, consume);
+    else
+        readWithEpoll(state, consume);
     benchmark::DoNotOptimize(reader.sink);
 }
 
@@ -374,9 +364,9 @@ BENCHMARK(pipelineFloor)->Name("pipeline/floor");
 BENCHMARK(pipelineEpollFloor)->Name("pipeline/floor_epoll");
 BENCHMARK(pipelineLoopFloor)->Name("pipeline/floor_in_loop");
 BENCHMARK(pipelineHandler)->Name("pipeline/handler");
-BENCHMARK(pipelinePeerXkbcommon)->Name("pipeline/peer_xkbcommon");
+BENCHMARK_CAPTURE(pipelinePeerXkbcommon, batches, false)->Name("pipeline/peer_xkbcommon");
 BENCHMARK(pipelineIsolated)->Name("pipeline/isolated");
 BENCHMARK(pipelineIsolatedEpollFloor)->Name("pipeline/isolated_floor_epoll");
-BENCHMARK(pipelineIsolatedXkbcommon)->Name("pipeline/isolated_xkbcommon");
+BENCHMARK_CAPTURE(pipelinePeerXkbcommon, isolated, true)->Name("pipeline/isolated_xkbcommon");
 
 BENCHMARK_MAIN();
