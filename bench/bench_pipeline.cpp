@@ -20,6 +20,16 @@
 // exactly: callgrind --toggle-collect='*handlerPass*' (the handler; one pass
 // is 416 key events, 1,248 records) or '*epollPass*' (floor_epoll and the
 // peer, told apart with --benchmark_filter).
+//
+// pipeline/isolated: a key event typed alone, as people type: each key
+// event's three records are written into the pipe and one dispatch of the
+// event loop reads, translates and hands it to the receiver, a whole
+// dispatch per key event. Beside it pipeline/isolated_floor_epoll (one
+// epoll_wait and one read per key event) and pipeline/isolated_xkbcommon
+// (the same, each key record through libxkbcommon). They report the time per
+// key event, the write included; instructions per key event are counted in
+// the dispatch alone (callgrind --toggle-collect='*isolatedDispatch*', or
+// '*isolatedEpollDispatch*' for the two peers).
 
 #include <benchmark/benchmark.h>
 
@@ -38,8 +48,10 @@
 #include <vector>
 
 #include "allocation_counter.h"
+#include "device_stream.h"
 #include "typing.h"
 #include "vcoreapplication.h"
+#include "veventdispatcher.h"
 #include "vfd.h"
 #include "vevdevkeyboardhandler.h"
 #include "vframeworkqueue.h"
@@ -48,71 +60,21 @@
 
 namespace {
 
-// One batch: a press and a release of each letter key, as a keyboard sends them.
-constexpr int BatchKeys = 26 * 8;
-constexpr int RecordsPerKeyEvent = 3;
-
-std::vector<input_event> typingStream()
-{
-    static const uint16_t letters[] = {KEY_Q, KEY_W, KEY_E, KEY_R, KEY_T, KEY_Y, KEY_U, KEY_I, KEY_O,
-                                       KEY_P, KEY_A, KEY_S, KEY_D, KEY_F, KEY_G, KEY_H, KEY_J, KEY_K,
-                                       KEY_L, KEY_Z, KEY_X, KEY_C, KEY_V, KEY_B, KEY_N, KEY_M};
-    std::vector<input_event> records;
-    for (int i = 0; i < BatchKeys; ++i) {
-        const uint16_t code = letters[i % 26];
-        for (int value : {1, 0}) {
-            input_event record{};
-            record.type = EV_MSC;
-            record.code = MSC_SCAN;
-            record.value = 0x70000 + code;
-            records.push_back(record);
-            record.type = EV_KEY;
-            record.code = code;
-            record.value = value;
-            records.push_back(record);
-            record.type = EV_SYN;
-            record.code = SYN_REPORT;
-            record.value = 0;
-            records.push_back(record);
-        }
-    }
-    return records;
-}
-
+// Counts the key events handed over, a batch at a time.
 class CountingReceiver : public VFrameworkReceiver {
 public:
-    void keyEvent(const VKeyEventRecord &) override { ++keyEvents; }
+    CountingReceiver() : VFrameworkReceiver(Delivery::Batches) {}
+    void records(const VFrameworkBatch &batch) override
+    {
+        uint64_t keys = 0;
+        for (const VFrameworkRecord &record : batch)
+            keys += record.kind == VFrameworkRecord::Key;
+        keyEvents += keys;
+    }
     uint64_t keyEvents = 0;
 
 private:
     const VFrameworkQueue::Registration m_registration{this};
-};
-
-// A pipe large enough for one batch, both ends non-blocking.
-struct Pipe {
-    Pipe()
-    {
-        if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe2 failed");
-        ::fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
-    }
-    ~Pipe()
-    {
-        for (int fd : fds)
-            if (fd >= 0)
-                ::close(fd);
-    }
-    Pipe(const Pipe &) = delete;
-    Pipe &operator=(const Pipe &) = delete;
-
-    // Writes what fits; returns the bytes written.
-    size_t writeSome(const uint8_t *bytes, size_t size) const
-    {
-        const ssize_t n = ::write(fds[1], bytes, size);
-        return n > 0 ? size_t(n) : 0;
-    }
-
-    int fds[2] = {-1, -1};
 };
 
 void reportPerRecord(benchmark::State &state, uint64_t records, uint64_t allocations)
@@ -123,15 +85,6 @@ void reportPerRecord(benchmark::State &state, uint64_t records, uint64_t allocat
         benchmark::Counter(double(records), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["allocs_per_record"] = double(allocations) / double(records);
 }
-
-// A pipe has no LEDs: the handler's LED queries fail and say so; keep the run quiet.
-struct QuietLog {
-    QuietLog() : previous(vInstallMessageHandler([](VMsgType, const char *, const std::string &) {})) {}
-    ~QuietLog() { vInstallMessageHandler(std::move(previous)); }
-    QuietLog(const QuietLog &) = delete;
-    QuietLog &operator=(const QuietLog &) = delete;
-    VMessageHandler previous;
-};
 
 // One pass of the stream through the handler in the event loop: the part
 // to count instructions of (callgrind --toggle-collect='*handlerPass*').
@@ -147,35 +100,80 @@ __attribute__((noinline)) void handlerPass(const Pipe &pipe, const uint8_t *byte
     }
 }
 
+// The stream, a pipe, a keyboard handler on its read end and a receiver
+// that counts what it hands over.
+struct HandlerOnPipe {
+    QuietLog quiet;
+    const std::vector<input_event> stream = letterTypingRecords();
+    const uint8_t *const bytes = reinterpret_cast<const uint8_t *>(stream.data());
+    const size_t size = stream.size() * sizeof(input_event);
+    const uint64_t keyEventsPerPass = stream.size() / RecordsPerKeyEvent;
+    Pipe pipe;
+    int readEnd = pipe.takeReadEnd();  // the handler owns it from here on
+    VEvdevKeyboardHandler handler{"/dev/input/event0", readEnd, false, false, {}};
+    CountingReceiver receiver;
+};
+
 void pipelineHandler(benchmark::State &state)
 {
-    QuietLog quiet;
-    const std::vector<input_event> stream = typingStream();
-    const auto *bytes = reinterpret_cast<const uint8_t *>(stream.data());
-    const size_t size = stream.size() * sizeof(input_event);
-    const uint64_t keyEventsPerBatch = stream.size() / RecordsPerKeyEvent;
-
-    Pipe pipe;
-    int readEnd = pipe.fds[0];
-    pipe.fds[0] = -1;  // the handler owns it from here on
-    VEvdevKeyboardHandler handler("/dev/input/event0", readEnd, false, false, {});
-    CountingReceiver receiver;
+    HandlerOnPipe on;
     // Warm up the dispatcher and the queue's storage.
-    pipe.writeSome(bytes, size);
-    VCoreApplication::processEventsUntil([&] { return receiver.keyEvents >= keyEventsPerBatch; }, 5000);
+    on.pipe.writeSome(on.bytes, on.size);
+    VCoreApplication::processEventsUntil([&] { return on.receiver.keyEvents >= on.keyEventsPerPass; }, 5000);
 
     uint64_t records = 0;
     AllocationCounter allocations;
     for (auto _ : state) {
-        handlerPass(pipe, bytes, size, receiver, keyEventsPerBatch);
-        records += stream.size();
+        handlerPass(on.pipe, on.bytes, on.size, on.receiver, on.keyEventsPerPass);
+        records += on.stream.size();
     }
     reportPerRecord(state, records, allocations.count());
 }
 
+// One dispatch of the event loop for a key event already written, as
+// VCoreApplication::exec() runs them (it never waits: the records are there).
+__attribute__((noinline)) void isolatedDispatch(VEventDispatcher *dispatcher)
+{
+    dispatcher->processEvents(1000);
+}
+
+void reportPerKeyEvent(benchmark::State &state, uint64_t keyEvents, uint64_t allocations)
+{
+    state.SetItemsProcessed(int64_t(keyEvents));
+    state.counters["per_event"] =
+        benchmark::Counter(double(keyEvents), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["allocs_per_event"] = double(allocations) / double(keyEvents);
+}
+
+void pipelineIsolated(benchmark::State &state)
+{
+    HandlerOnPipe on;
+    VEventDispatcher *dispatcher = VEventDispatcher::instance();
+    auto pass = [&] {
+        for (size_t at = 0; at < on.size; at += KeyEventBytes) {
+            on.pipe.writeSome(on.bytes + at, KeyEventBytes);
+            isolatedDispatch(dispatcher);
+        }
+    };
+    pass();  // warms up the dispatcher and the queue's storage
+
+    uint64_t keyEvents = 0;
+    AllocationCounter allocations;
+    for (auto _ : state) {
+        pass();
+        keyEvents += on.keyEventsPerPass;
+    }
+    const uint64_t allocated = allocations.count();
+    if (on.receiver.keyEvents != keyEvents + on.keyEventsPerPass) {
+        state.SkipWithError("the receiver was not handed every key event in its own dispatch");
+        return;
+    }
+    reportPerKeyEvent(state, keyEvents, allocated);
+}
+
 void pipelineFloor(benchmark::State &state)
 {
-    const std::vector<input_event> stream = typingStream();
+    const std::vector<input_event> stream = letterTypingRecords();
     const auto *bytes = reinterpret_cast<const uint8_t *>(stream.data());
     const size_t size = stream.size() * sizeof(input_event);
     Pipe pipe;
@@ -203,7 +201,7 @@ void pipelineFloor(benchmark::State &state)
 // 768 bytes and does nothing, driven exactly as the handler is.
 void pipelineLoopFloor(benchmark::State &state)
 {
-    const std::vector<input_event> stream = typingStream();
+    const std::vector<input_event> stream = letterTypingRecords();
     const auto *bytes = reinterpret_cast<const uint8_t *>(stream.data());
     const size_t size = stream.size() * sizeof(input_event);
     Pipe pipe;
@@ -245,11 +243,11 @@ struct ReadinessWait {
         if (!epoll.isValid() || epoll_ctl(epoll.get(), EPOLL_CTL_ADD, fd, &event) != 0)
             throw std::runtime_error("epoll set-up failed");
     }
-    // Waits as the loop does while calls are queued: not at all.
-    bool ready()
+    // Waits as the loop does while calls are queued: not at all, unless asked to.
+    bool ready(int timeoutMs = 0)
     {
         epoll_event events[64];
-        return epoll_wait(epoll.get(), events, 64, 0) > 0;
+        return epoll_wait(epoll.get(), events, 64, timeoutMs) > 0;
     }
     VFd epoll;
 };
@@ -276,22 +274,28 @@ __attribute__((noinline)) void epollPass(const Pipe &pipe, ReadinessWait &wait, 
     }
 }
 
+// The stream, a pipe, and an epoll set watching its read end: what the
+// readers that wait for readiness read from.
+struct EpollOnPipe {
+    const std::vector<input_event> stream = letterTypingRecords();
+    const uint8_t *const bytes = reinterpret_cast<const uint8_t *>(stream.data());
+    const size_t size = stream.size() * sizeof(input_event);
+    const uint64_t keyEventsPerPass = stream.size() / RecordsPerKeyEvent;
+    Pipe pipe;
+    ReadinessWait wait{pipe.fds[0]};
+    std::array<uint8_t, 768> buffer;
+};
+
 // The floor_epoll loop around epollPass().
 template <typename Consume>
 void readWithEpoll(benchmark::State &state, Consume &&consume)
 {
-    const std::vector<input_event> stream = typingStream();
-    const auto *bytes = reinterpret_cast<const uint8_t *>(stream.data());
-    const size_t size = stream.size() * sizeof(input_event);
-    Pipe pipe;
-    ReadinessWait wait(pipe.fds[0]);
-    std::array<uint8_t, 768> buffer;
-
+    EpollOnPipe on;
     uint64_t records = 0;
     AllocationCounter allocations;
     for (auto _ : state) {
-        epollPass(pipe, wait, bytes, size, buffer, consume);
-        records += stream.size();
+        epollPass(on.pipe, on.wait, on.bytes, on.size, on.buffer, consume);
+        records += on.stream.size();
     }
     reportPerRecord(state, records, allocations.count());
 }
@@ -301,30 +305,56 @@ void pipelineEpollFloor(benchmark::State &state)
     readWithEpoll(state, [](const uint8_t *, size_t) {});
 }
 
-// What a libxkbcommon client does with each key record it reads.
-struct XkbcommonReader {
-    void consume(const uint8_t *bytes, size_t size)
-    {
-        for (size_t at = 0; at + sizeof(input_event) <= size; at += sizeof(input_event)) {
-            input_event event;
-            std::memcpy(&event, bytes + at, sizeof event);
-            if (event.type == EV_KEY)
-                sink += xkbKeyEvent(xkb.state, event.code, event.value);
+// The isolated peers' dispatch: a wait that finds the key event there, and
+// one read (callgrind --toggle-collect='*isolatedEpollDispatch*').
+template <typename Consume>
+__attribute__((noinline)) void isolatedEpollDispatch(const Pipe &pipe, ReadinessWait &wait,
+                                                     std::array<uint8_t, 768> &buffer, Consume &consume)
+{
+    if (!wait.ready(1000))
+        return;
+    const ssize_t n = ::read(pipe.fds[0], buffer.data(), buffer.size());
+    if (n > 0)
+        consume(buffer.data(), size_t(n));
+    benchmark::DoNotOptimize(buffer.data());
+}
+
+// Each key event written alone and read by isolatedEpollDispatch().
+template <typename Consume>
+void readIsolatedWithEpoll(benchmark::State &state, Consume &&consume)
+{
+    EpollOnPipe on;
+    uint64_t keyEvents = 0;
+    AllocationCounter allocations;
+    for (auto _ : state) {
+        for (size_t at = 0; at < on.size; at += KeyEventBytes) {
+            on.pipe.writeSome(on.bytes + at, KeyEventBytes);
+            isolatedEpollDispatch(on.pipe, on.wait, on.buffer, consume);
         }
+        keyEvents += on.keyEventsPerPass;
     }
+    reportPerKeyEvent(state, keyEvents, allocations.count());
+}
 
-    const XkbClient xkb{"us"};
-    uint64_t sink = 0;
-};
+void pipelineIsolatedEpollFloor(benchmark::State &state)
+{
+    readIsolatedWithEpoll(state, [](const uint8_t *, size_t) {});
+}
 
-void pipelinePeerXkbcommon(benchmark::State &state)
+// The peer: the stream through libxkbcommon, in batches or (isolated) a key
+// event at a time.
+void pipelinePeerXkbcommon(benchmark::State &state, bool isolated)
 {
     XkbcommonReader reader;
     if (!reader.xkb.state) {
         state.SkipWithError("could not compile the us keymap with libxkbcommon");
         return;
     }
-    readWithEpoll(state, [&](const uint8_t *bytes, size_t size) { reader.consume(bytes, size); });
+    auto consume = [&](const uint8_t *bytes, size_t size) { reader.consume(bytes, size); };
+    if (isolated)
+        readIsolatedWithEpoll(state, consume);
+    else
+        readWithEpoll(state, consume);
     benchmark::DoNotOptimize(reader.sink);
 }
 
@@ -334,6 +364,9 @@ BENCHMARK(pipelineFloor)->Name("pipeline/floor");
 BENCHMARK(pipelineEpollFloor)->Name("pipeline/floor_epoll");
 BENCHMARK(pipelineLoopFloor)->Name("pipeline/floor_in_loop");
 BENCHMARK(pipelineHandler)->Name("pipeline/handler");
-BENCHMARK(pipelinePeerXkbcommon)->Name("pipeline/peer_xkbcommon");
+BENCHMARK_CAPTURE(pipelinePeerXkbcommon, batches, false)->Name("pipeline/peer_xkbcommon");
+BENCHMARK(pipelineIsolated)->Name("pipeline/isolated");
+BENCHMARK(pipelineIsolatedEpollFloor)->Name("pipeline/isolated_floor_epoll");
+BENCHMARK_CAPTURE(pipelinePeerXkbcommon, isolated, true)->Name("pipeline/isolated_xkbcommon");
 
 BENCHMARK_MAIN();

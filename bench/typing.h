@@ -28,15 +28,23 @@ struct KeyRecord {
 // The key records of the stream, about 12,000, built once.
 const std::vector<KeyRecord> &typingRecords();
 
-// Counts what reaches the framework so that nothing is optimised away.
+// Counts what reaches the framework so that nothing is optimised away; it
+// takes batches, as a framework's own receiver would.
 class CountingReceiver : public VFrameworkReceiver {
 public:
-    void keyEvent(const VKeyEventRecord &record) override
+    CountingReceiver() : VFrameworkReceiver(Delivery::Batches) {}
+    void records(const VFrameworkBatch &batch) override
     {
-        ++keyEvents;
-        textUnits += record.text.size();
+        for (const VFrameworkRecord &record : batch) {
+            if (record.kind == VFrameworkRecord::Key) {
+                ++keyEvents;
+                textUnits += record.key.text.size();
+                modifierChanges += record.modifiersFirst;
+            } else {
+                modifierChanges += record.kind == VFrameworkRecord::Modifiers;
+            }
+        }
     }
-    void keyboardModifiersChanged(uint32_t) override { ++modifierChanges; }
     uint64_t keyEvents = 0;
     uint64_t textUnits = 0;
     uint64_t modifierChanges = 0;

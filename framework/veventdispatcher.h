@@ -3,19 +3,21 @@
 // descriptors of the enabled notifiers plus a list of posted calls.
 //
 // One dispatch: emit aboutToWait, wait for readiness (not at all when calls
-// are posted, else up to the time-out), call the notifiers that are ready,
-// then run the calls posted until then, in posting order. Calls posted while
-// they run wait for the next dispatch. A notifier destroyed during the
-// dispatch, its own activation included, is never touched again: ready
-// entries are looked up by registration number, not kept as pointers. Posting
-// reuses the list's storage, and a captureless call does not allocate.
+// are posted or the hand-over has work, else up to the time-out), call the
+// notifiers that are ready, then run the calls posted until then, in posting
+// order, and last the hand-over (setHandOver: the framework's queue hands
+// what its plugins told to its receivers). Calls posted while they run wait
+// for the next dispatch. A notifier destroyed during the dispatch, its own
+// activation included, is never touched again: ready entries are looked up
+// by registration number, not kept as pointers: an index into a table and a
+// use count, checked in two comparisons. Posting reuses the list's storage,
+// and a captureless call does not allocate.
 //
 // The system has no threads, so nothing here is locked; a signal reaches the
 // loop as a byte on a descriptor (see VUnixSignalWatch).
 
 #include <cstdint>
 #include <functional>
-#include <unordered_map>
 #include <vector>
 
 #include "vfd.h"
@@ -39,8 +41,25 @@ public:
     // Queues call to run after the notifiers of the current or next dispatch.
     void post(std::function<void()> call);
 
-    // Runs the posted calls without waiting; returns true when there were any.
-    bool runPosted();
+    // Runs the posted calls, then the hand-over, without waiting; returns
+    // true when either did anything. (The end of every dispatch.)
+    bool runPosted()
+    {
+        bool ran = false;
+        if (!m_posted.empty()) [[unlikely]] {
+            runPostedCalls();
+            ran = true;
+        }
+        if (m_handOver && m_handOver())
+            ran = true;
+        return ran;
+    }
+
+    // The work that ends every dispatch: waiting() says whether it has any
+    // (then the dispatch does not block), run() does it and says whether it
+    // did anything. One at a time; the framework queue sets it when it
+    // first holds a record.
+    void setHandOver(bool (*waiting)(), bool (*run)());
 
     // Emitted at the start of every dispatch, before its wait, whether or not
     // that wait will block: what the last dispatch left to do in one go (say,
@@ -54,17 +73,41 @@ public:
     void updateNotifier(uint64_t id);
 
 private:
+    // A notifier's id: its index in m_notifiers in the low 32 bits, and above
+    // them the number of registrations that index has had, so that the id of
+    // an earlier registration matches nothing (0 is none).
     struct Registration {
-        VSocketNotifier *notifier;
-        bool watched;  // in the epoll set (enabled notifiers only)
+        uint64_t id = 0;  // 0 while the entry is free
+        VSocketNotifier *notifier = nullptr;
+    };
+    // The rest of an entry, kept apart so that a lookup reads 16-byte entries.
+    struct EntryState {
+        uint32_t uses = 0;     // registrations the entry has had
+        bool watched = false;  // in the epoll set (enabled notifiers only)
     };
     VEventDispatcher();
-    bool watch(uint64_t id, Registration &registration);
+    static VEventDispatcher *create();
+    Registration *find(uint64_t id)
+    {
+        const uint32_t index = uint32_t(id);
+        if (index >= m_notifiers.size() || m_notifiers[index].id != id)
+            return nullptr;
+        return &m_notifiers[index];
+    }
+    EntryState &stateOf(const Registration &registration)
+    {
+        return m_states[size_t(&registration - m_notifiers.data())];
+    }
+    void runPostedCalls();
+    bool watch(Registration &registration);
     void unwatch(Registration &registration);
 
     VFd m_epoll;
-    uint64_t m_nextId = 1;  // ids are never reused
-    std::unordered_map<uint64_t, Registration> m_notifiers;
+    std::vector<Registration> m_notifiers;
+    std::vector<EntryState> m_states;  // beside m_notifiers, index for index
+    std::vector<uint32_t> m_freeEntries;
+    bool (*m_handOverWaiting)() = nullptr;
+    bool (*m_handOver)() = nullptr;
     std::vector<std::function<void()>> m_posted;
     // Swapped with m_posted so that both keep their storage; a nested dispatch
     // from inside a posted call uses a local list instead.

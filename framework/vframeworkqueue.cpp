@@ -1,42 +1,34 @@
 #include "vframeworkqueue.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "veventdispatcher.h"
 
+using VFrameworkQueue::BlockSlots;
+
 namespace {
 
-// ModifiersThenKey: a modifier change and the key event told right after it,
-// in one slot (the translator tells both for nearly every key event); it is
-// handed over as the two records it stands for.
-enum class RecordKind { Key, Modifiers, ModifiersThenKey, DeviceCount, Quit };
-
-struct Record {
-    RecordKind kind = RecordKind::Key;
-    VKeyEventRecord key;
-    uint32_t modifiers = 0;
-    int type = 0;
-    int count = 0;
-};
-
 struct Queue {
-    // Slots [0, used) are filled; [delivered, used) still wait. Slots are
-    // reused once everything has been handed over, so steady typing touches
-    // no allocator. Each record lives in a slot of its own, so a reference
-    // to it stays valid while a receiver appends during delivery.
-    std::vector<std::unique_ptr<Record>> records;
-    size_t used = 0;
-    size_t delivered = 0;
+    VFrameworkQueue::Producer producer;
+    // The blocks, made as the queue grows and kept. The producer fills block
+    // up to producer.next; what waits for delivery begins at deliveredAt in
+    // deliveredBlock.
+    std::vector<std::unique_ptr<VFrameworkRecord[]>> blocks;
+    VFrameworkRecord *first = nullptr;  // the first block's first slot, once made
+    size_t block = 0;
+    size_t deliveredBlock = 0;
+    VFrameworkRecord *deliveredAt = nullptr;
     int flushDepth = 0;
-    // A flush call is posted to the event loop and has not started yet.
-    bool flushPosted = false;
-    // The index at which nextSlot() takes its slow path: used itself while no
-    // flush call is pending (the next record posts one), else the number of
-    // slots (the next record needs a new one). One comparison per record.
-    size_t slowAt = 0;
     // Removal during a flush leaves a null, swept when the flush ends.
+    bool receiverRemoved = false;
     std::vector<VFrameworkReceiver *> receivers;
+    // The only receiver, when there is one and it takes batches.
+    VFrameworkReceiver *soleBatchReceiver = nullptr;
+    // The batches being handed over, innermost first: removeReceiver() marks
+    // those of the receiver it removes.
+    VFrameworkBatch *handovers = nullptr;
 };
 
 // Constant-initialised and never destroyed: plugins may still report while
@@ -53,68 +45,82 @@ inline Queue &queue()
     return storage.queue;
 }
 
-// Where the next record goes slow: at once while no flush call is pending.
-inline void resetSlowPath(Queue &q)
+inline VFrameworkRecord *blockStart(const Queue &q, size_t block)
 {
-    q.slowAt = q.flushPosted ? q.records.size() : q.used;
+    return q.blocks[block].get();
 }
 
-// Once per batch, the first record that finds no flush call pending posts
-// one, so that the records are handed over once the current dispatch has
-// called its notifiers; the call captures nothing, so posting it does not
-// allocate. While the queue grows to its steady size, a slot is added.
-[[gnu::noinline, gnu::cold]] void prepareSlot()
+// Back to the first slot, once everything has been handed over and half the
+// first block is used (until then the next batch goes on where this one
+// ended), so that the queue stays in its first block.
+void rewind(Queue &q)
 {
-    Queue &q = queue();
-    if (!q.flushPosted) {
-        q.flushPosted = true;
-        VEventDispatcher::instance()->post([] {
-            Queue &waiting = queue();
-            waiting.flushPosted = false;
-            resetSlowPath(waiting);
-            VFrameworkQueue::flush();
-        });
+    VFrameworkRecord *first = q.first;
+    if (q.block == 0 && q.producer.next - first < ptrdiff_t(BlockSlots / 2)) [[likely]]
+        return;
+    q.block = 0;
+    q.deliveredBlock = 0;
+    q.deliveredAt = first;
+    q.producer.next = first;
+    q.producer.end = first + BlockSlots;
+    q.producer.joinable = nullptr;
+}
+
+// waitingUntil() while the delivery is in an earlier block than the producer.
+[[gnu::noinline]] VFrameworkRecord *waitingInEarlierBlock(Queue &q)
+{
+    for (;;) {
+        VFrameworkRecord *end = blockStart(q, q.deliveredBlock) + BlockSlots;
+        if (q.deliveredAt != end)
+            return end;
+        // The block is done: on to the next.
+        q.deliveredAt = blockStart(q, ++q.deliveredBlock);
+        if (q.deliveredAt == q.producer.next)
+            return nullptr;
+        if (q.deliveredBlock == q.block)
+            return q.producer.next;
     }
-    if (q.used == q.records.size())
-        q.records.push_back(std::make_unique<Record>());
-    q.slowAt = q.records.size();
 }
 
-inline Record &nextSlot()
+// The end of the run that waits from deliveredAt on, in its block; null when
+// nothing waits.
+inline VFrameworkRecord *waitingUntil(Queue &q)
 {
-    Queue &q = queue();
-    if (q.used == q.slowAt) [[unlikely]]
-        prepareSlot();
-    return *q.records[q.used++];
+    if (q.deliveredAt == q.producer.next)
+        return nullptr;
+    if (q.deliveredBlock == q.block) [[likely]]
+        return q.producer.next;
+    return waitingInEarlierBlock(q);
 }
 
-// Hands one record (a ModifiersThenKey record's modifiers alone) to every receiver.
-inline void deliver(Queue &q, RecordKind kind, const Record &record)
+// The event loop's hand-over, at the end of every dispatch.
+bool waitingForHandOver()
 {
-    // Receivers added while this record is delivered see the next one.
-    const size_t count = q.receivers.size();
-    for (size_t i = 0; i < count; ++i) {
-        VFrameworkReceiver *receiver = q.receivers[i];
-        if (!receiver)
-            continue;
-        if (kind == RecordKind::Key) [[likely]] {
-            receiver->keyEvent(record.key);
-            continue;
-        }
-        switch (kind) {
-        case RecordKind::Modifiers:
-        case RecordKind::ModifiersThenKey:
-            receiver->keyboardModifiersChanged(record.modifiers);
-            break;
-        case RecordKind::DeviceCount:
-            receiver->deviceCountChanged(record.type, record.count);
-            break;
-        case RecordKind::Quit:
-            receiver->quitRequested();
-            break;
-        case RecordKind::Key:
-            break;
-        }
+    const Queue &q = queue();
+    return q.deliveredAt != q.producer.next;
+}
+
+// Tells one record to a receiver that takes them one by one: a slot's
+// modifiers alone when modifiersOnly, else its own record.
+void tell(VFrameworkReceiver *receiver, const VFrameworkRecord &record, bool modifiersOnly)
+{
+    if (modifiersOnly) {
+        receiver->keyboardModifiersChanged(record.keyboardModifiers);
+        return;
+    }
+    switch (record.kind) {
+    case VFrameworkRecord::Key:
+        receiver->keyEvent(record.key);
+        break;
+    case VFrameworkRecord::Modifiers:
+        receiver->keyboardModifiersChanged(record.keyboardModifiers);
+        break;
+    case VFrameworkRecord::DeviceCount:
+        receiver->deviceCountChanged(record.deviceType, record.deviceCount);
+        break;
+    case VFrameworkRecord::Quit:
+        receiver->quitRequested();
+        break;
     }
 }
 
@@ -122,9 +128,117 @@ inline void deliver(Queue &q, RecordKind kind, const Record &record)
 
 namespace VFrameworkQueue {
 
+class Handover {
+public:
+    // Hands [begin, end) to a receiver that takes batches.
+    static void run(Queue &q, VFrameworkReceiver *receiver, const VFrameworkRecord *begin,
+                    const VFrameworkRecord *end)
+    {
+        VFrameworkBatch batch(begin, end);
+        batch.m_receiver = receiver;
+        batch.m_outer = q.handovers;
+        q.handovers = &batch;
+        receiver->records(batch);
+        q.handovers = batch.m_outer;
+    }
+    static void removed(Queue &q, VFrameworkReceiver *receiver)
+    {
+        for (VFrameworkBatch *batch = q.handovers; batch; batch = batch->m_outer)
+            if (batch->m_receiver == receiver)
+                batch->m_receiverRemoved = true;
+    }
+};
+
+} // namespace VFrameworkQueue
+
+namespace {
+
+inline void handOver(Queue &q, VFrameworkReceiver *receiver, const VFrameworkRecord *begin,
+                     const VFrameworkRecord *end)
+{
+    VFrameworkQueue::Handover::run(q, receiver, begin, end);
+}
+
+// Hands one record (a joined slot's modifiers alone) to every receiver.
+void deliver(Queue &q, const VFrameworkRecord &record, bool modifiersOnly)
+{
+    // Receivers added while this record is delivered see the next one.
+    const size_t count = q.receivers.size();
+    for (size_t i = 0; i < count; ++i) {
+        VFrameworkReceiver *receiver = q.receivers[i];
+        if (!receiver)
+            continue;
+        if (receiver->delivery() == VFrameworkReceiver::Delivery::OneByOne) {
+            tell(receiver, record, modifiersOnly);
+        } else if (modifiersOnly) {
+            VFrameworkRecord modifiers;
+            modifiers.kind = VFrameworkRecord::Modifiers;
+            modifiers.keyboardModifiers = record.keyboardModifiers;
+            handOver(q, receiver, &modifiers, &modifiers + 1);
+        } else {
+            handOver(q, receiver, &record, &record + 1);
+        }
+    }
+}
+
+// Looks again for the only receiver, after receivers came or went.
+void findSoleBatchReceiver(Queue &q)
+{
+    VFrameworkReceiver *sole = nullptr;
+    size_t live = 0;
+    for (VFrameworkReceiver *receiver : q.receivers)
+        if (receiver) {
+            sole = receiver;
+            ++live;
+        }
+    q.soleBatchReceiver = live == 1 && sole->delivery() == VFrameworkReceiver::Delivery::Batches ? sole : nullptr;
+}
+
+} // namespace
+
+void VFrameworkReceiver::records(const VFrameworkBatch &batch)
+{
+    for (const VFrameworkRecord &record : batch) {
+        if (record.kind == VFrameworkRecord::Key && record.modifiersFirst) {
+            keyboardModifiersChanged(record.keyboardModifiers);
+            if (batch.receiverRemoved())
+                return;
+        }
+        tell(this, record, false);
+        if (batch.receiverRemoved())
+            return;
+    }
+}
+
+namespace VFrameworkQueue {
+
+Producer *const producer = &storage.queue.producer;
+
+VFrameworkRecord *takeSlotInNextBlock()
+{
+    Queue &q = queue();
+    Producer &p = q.producer;
+    const bool firstSlot = !p.next;
+    const size_t next = firstSlot ? 0 : q.block + 1;
+    if (next == q.blocks.size())
+        q.blocks.push_back(std::make_unique<VFrameworkRecord[]>(BlockSlots));
+    VFrameworkRecord *start = blockStart(q, next);
+    if (firstSlot) {
+        q.first = q.deliveredAt = start;
+        // From now on every dispatch ends with the hand-over.
+        VEventDispatcher::instance()->setHandOver(waitingForHandOver, flushWaiting);
+    }
+    q.block = next;
+    p.end = start + BlockSlots;
+    p.next = start + 1;
+    return start;
+}
+
 void addReceiver(VFrameworkReceiver *receiver)
 {
-    queue().receivers.push_back(receiver);
+    Queue &q = queue();
+    q.receivers.push_back(receiver);
+    findSoleBatchReceiver(q);
 }
 
 void removeReceiver(VFrameworkReceiver *receiver)
@@ -133,101 +247,104 @@ void removeReceiver(VFrameworkReceiver *receiver)
     for (VFrameworkReceiver *&entry : q.receivers)
         if (entry == receiver)
             entry = nullptr;
+    Handover::removed(q, receiver);
     if (q.flushDepth == 0)
         std::erase(q.receivers, nullptr);
-}
-
-VKeyEventRecord *tryAppendKeyEvent()
-{
-    // Right after a modifier change that still waits, the event joins its slot.
-    Queue &q = queue();
-    if (q.used > q.delivered) {
-        Record &last = *q.records[q.used - 1];
-        if (last.kind == RecordKind::Modifiers) {
-            last.kind = RecordKind::ModifiersThenKey;
-            return &last.key;
-        }
-    }
-    if (q.used == q.slowAt) [[unlikely]]
-        return nullptr;
-    Record &record = *q.records[q.used++];
-    record.kind = RecordKind::Key;
-    return &record.key;
-}
-
-VKeyEventRecord &appendKeyEvent()
-{
-    if (VKeyEventRecord *record = tryAppendKeyEvent())
-        return *record;
-    prepareSlot();
-    return *tryAppendKeyEvent();
-}
-
-void appendKeyboardModifiers(uint32_t modifiers)
-{
-    Record &record = nextSlot();
-    record.kind = RecordKind::Modifiers;
-    record.modifiers = modifiers;
+    else
+        q.receiverRemoved = true;
+    findSoleBatchReceiver(q);
 }
 
 void appendDeviceCount(int type, int count)
 {
-    Record &record = nextSlot();
-    record.kind = RecordKind::DeviceCount;
-    record.type = type;
-    record.count = count;
+    VFrameworkRecord &record = takeSlot();
+    record.kind = VFrameworkRecord::DeviceCount;
+    record.deviceType = type;
+    record.deviceCount = count;
 }
 
 void appendQuit()
 {
-    nextSlot().kind = RecordKind::Quit;
+    takeSlot().kind = VFrameworkRecord::Quit;
 }
 
 void flush()
 {
+    flushWaiting();
+}
+
+bool flushWaiting()
+{
     Queue &q = queue();
+    VFrameworkRecord *at = q.deliveredAt;
+    VFrameworkRecord *end = q.producer.next;
+    if (at == end)
+        return false;
     // A nested flush (a receiver running the event loop) continues the same
     // walk; only the outermost one recycles the slots.
     ++q.flushDepth;
-    while (q.delivered < q.used) {
-        const size_t at = q.delivered;
-        Record &record = *q.records[at];
-        if (record.kind == RecordKind::ModifiersThenKey) {
+    if (q.soleBatchReceiver && q.deliveredBlock == q.block) [[likely]] {
+        // Nearly every batch: what waits is one run, for one receiver.
+        q.producer.joinable = nullptr;
+        q.deliveredAt = end;
+        handOver(q, q.soleBatchReceiver, at, end);
+    }
+    while ((end = waitingUntil(q))) {
+        // What is handed over from here is no longer joinable: a key event
+        // told meanwhile takes a slot of its own.
+        q.producer.joinable = nullptr;
+        at = q.deliveredAt;
+        if (VFrameworkReceiver *receiver = q.soleBatchReceiver) {
+            // The run up to the producer or the end of the block, in one call.
+            q.deliveredAt = end;
+            handOver(q, receiver, at, end);
+            continue;
+        }
+        if (at->kind == VFrameworkRecord::Key && at->modifiersFirst) {
             // The modifiers go first; the slot then waits as a key record, so
             // a flush nested in this delivery hands the key event over next.
-            record.kind = RecordKind::Key;
-            deliver(q, RecordKind::ModifiersThenKey, record);
-            if (q.delivered != at)
+            at->modifiersFirst = false;
+            deliver(q, *at, true);
+            if (q.deliveredAt != at)
                 continue;
         }
-        q.delivered = at + 1;
-        deliver(q, record.kind, record);
+        q.deliveredAt = at + 1;
+        deliver(q, *at, false);
     }
     if (--q.flushDepth == 0) {
-        q.used = 0;
-        q.delivered = 0;
-        resetSlowPath(q);
-        std::erase(q.receivers, nullptr);
+        rewind(q);
+        if (q.receiverRemoved) {
+            q.receiverRemoved = false;
+            std::erase(q.receivers, nullptr);
+        }
     }
+    return true;
 }
 
 size_t pending()
 {
     const Queue &q = queue();
     size_t count = 0;
-    for (size_t i = q.delivered; i < q.used; ++i)
-        count += q.records[i]->kind == RecordKind::ModifiersThenKey ? 2 : 1;
+    size_t block = q.deliveredBlock;
+    for (const VFrameworkRecord *at = q.deliveredAt; at != q.producer.next;) {
+        if (at == blockStart(q, block) + BlockSlots) {
+            at = blockStart(q, ++block);
+            continue;
+        }
+        count += at->kind == VFrameworkRecord::Key && at->modifiersFirst ? 2 : 1;
+        ++at;
+    }
     return count;
 }
 
 void discard()
 {
     Queue &q = queue();
-    q.delivered = q.used;
-    if (q.flushDepth == 0) {
-        q.used = q.delivered = 0;
-        resetSlowPath(q);
-    }
+    q.deliveredBlock = q.block;
+    q.deliveredAt = q.producer.next;
+    q.producer.joinable = nullptr;
+    if (q.flushDepth == 0)
+        rewind(q);
 }
 
 } // namespace VFrameworkQueue

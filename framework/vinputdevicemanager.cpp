@@ -21,12 +21,6 @@ uint32_t VInputDeviceManager::keyboardModifiers() const
     return d->m_modifiers;
 }
 
-void VInputDeviceManager::setKeyboardModifiers(uint32_t modifiers)
-{
-    d->m_modifiers = modifiers;
-    VFrameworkQueue::appendKeyboardModifiers(modifiers);
-}
-
 void VInputDeviceManagerPrivate::setDeviceCount(VInputDeviceManager::DeviceType type, int count)
 {
     if (type < 0 || type >= VInputDeviceManager::DeviceTypeCount) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "vframeworkqueue.h"
 #include "vobject.h"
 
 class VInputDeviceManagerPrivate;
@@ -19,7 +20,8 @@ public:
 
     int deviceCount(DeviceType type) const;
     uint32_t keyboardModifiers() const;
-    // Records the modifiers and queues the change for the framework's receivers.
+    // Records the modifiers and queues the change for the framework's
+    // receivers. Inline (below): the translator calls it for nearly every key event.
     void setKeyboardModifiers(uint32_t modifiers);
 
 private:
@@ -38,3 +40,9 @@ private:
     int m_counts[VInputDeviceManager::DeviceTypeCount] = {};
     uint32_t m_modifiers = 0;
 };
+
+inline void VInputDeviceManager::setKeyboardModifiers(uint32_t modifiers)
+{
+    d->m_modifiers = modifiers;
+    VFrameworkQueue::appendKeyboardModifiers(modifiers);
+}

@@ -6,11 +6,14 @@
 // destroyed. A callable connected without a context object stays connected as
 // long as the signal exists.
 //
-// Emitting does not allocate: slots are visited by index, slots connected
-// during an emission wait for the next one, and slots disconnected during an
-// emission are skipped and swept away when the outermost emission ends.
+// Emitting does not allocate and counts no references: slots are visited by
+// index, slots connected during an emission wait for the next one, and slots
+// found disconnected are skipped and swept away when the outermost emission
+// ends. A signal destroyed by one of its slots hands its slots to the
+// outermost emission, which lets them go once the slot that runs returns.
 
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -72,9 +75,15 @@ public:
     ~VSignal()
     {
         for (auto &slot : m_slots)
-            *slot->alive = false;
-        if (m_deleted)
-            *m_deleted = true;
+            slot->alive = false;
+        if (m_emission) {
+            Emission *outermost = m_emission;
+            for (Emission *emission = m_emission; emission; emission = emission->outer) {
+                emission->signalDestroyed = true;
+                outermost = emission;
+            }
+            outermost->slotsLeft = new std::vector<std::shared_ptr<Slot>>(std::move(m_slots));
+        }
     }
 
     // Connects a member function of receiver; the slot may take fewer arguments than the signal.
@@ -82,9 +91,17 @@ public:
     VConnection connect(R *receiver, Ret (R::*member)(SlotArgs...))
     {
         static_assert(sizeof...(SlotArgs) <= sizeof...(Args), "slot takes more arguments than the signal has");
-        return connect(static_cast<const VObject *>(receiver), [receiver, member](Args... args) {
-            invokePrefix<sizeof...(SlotArgs)>(receiver, member, args...);
-        });
+        using Member = Ret (R::*)(SlotArgs...);
+        static_assert(sizeof(Member) <= sizeof(Slot::member), "a member function pointer that does not fit");
+        auto slot = std::make_shared<Slot>();
+        slot->receiver = receiver;
+        std::memcpy(slot->member, &member, sizeof member);
+        slot->call = [](const Slot &called, Args... args) {
+            Member function;
+            std::memcpy(&function, called.member, sizeof function);
+            invokePrefix<sizeof...(SlotArgs)>(static_cast<R *>(called.receiver), function, args...);
+        };
+        return add(std::move(slot), static_cast<const VObject *>(receiver));
     }
 
     // Connects a callable that lives as long as context does.
@@ -93,13 +110,9 @@ public:
     VConnection connect(const VObject *context, F &&function)
     {
         auto slot = std::make_shared<Slot>();
-        slot->guard = vdetail::guardOf(context);
         slot->function = std::function<void(Args...)>(std::forward<F>(function));
-        slot->alive = std::make_shared<bool>(true);
-        if (!m_deleted)
-            m_deleted = std::make_shared<bool>(false);
-        m_slots.push_back(slot);
-        return VConnection{slot->alive, slot->guard};
+        slot->call = [](const Slot &called, Args... args) { called.function(args...); };
+        return add(std::move(slot), context);
     }
 
     // Calls every connected slot. The signal (and its owner) may be destroyed
@@ -108,31 +121,51 @@ public:
     {
         if (m_slots.empty())
             return;
-        std::shared_ptr<bool> deleted = m_deleted;
-        ++m_emitting;
         const size_t count = m_slots.size();
-        for (size_t i = 0; i < count; ++i) {
-            // Held while it runs: the slot may destroy the signal and its list.
-            std::shared_ptr<Slot> slot = m_slots[i];
-            if (!slot->connected())
-                continue;
-            slot->function(args...);
-            if (*deleted)
-                return;
-        }
-        if (--m_emitting == 0)
+        Emission emission{m_emission};
+        m_emission = &emission;
+        size_t i = 0;
+        do {
+            // On the heap: it stays where it is while slots are connected.
+            Slot &slot = *m_slots[i];
+            if (slot.connected()) [[likely]] {
+                slot.call(slot, args...);
+                if (emission.signalDestroyed) [[unlikely]] {
+                    delete emission.slotsLeft;  // after the slot that destroyed the signal has returned
+                    return;
+                }
+            } else {
+                m_sweepWanted = true;
+            }
+        } while (++i < count);
+        m_emission = emission.outer;
+        if (m_sweepWanted && !m_emission) [[unlikely]]
             sweep();
     }
     void operator()(Args... args) { emit(args...); }
 
 private:
+    // One connection. A member function is called through call() from
+    // receiver and member (the pointer's bytes), without a std::function.
     struct Slot {
         std::shared_ptr<vdetail::VObjectGuard> guard;
-        std::function<void(Args...)> function;
-        std::shared_ptr<bool> alive;
+        void (*call)(const Slot &, Args...) = nullptr;
+        void *receiver = nullptr;
+        alignas(void *) unsigned char member[2 * sizeof(void *)] = {};
+        std::function<void(Args...)> function;  // a callable's
+        bool alive = true;  // VConnection watches it through the slot's own count
         // Still wanted: not disconnected, and its context (if any) not destroyed.
-        bool connected() const { return *alive && (!guard || guard->object); }
+        bool connected() const { return alive && (!guard || guard->object); }
     };
+
+    VConnection add(std::shared_ptr<Slot> slot, const VObject *context)
+    {
+        slot->guard = vdetail::guardOf(context);
+        std::shared_ptr<bool> alive(slot, &slot->alive);
+        VConnection connection{alive, slot->guard};
+        m_slots.push_back(std::move(slot));
+        return connection;
+    }
 
     template <size_t N, class R, class M, class... A>
     static void invokePrefix(R *receiver, M member, A &...args)
@@ -142,12 +175,23 @@ private:
             std::make_index_sequence<N>());
     }
 
+    // One emission that runs, on its stack; emissions nested in its slots
+    // point to it.
+    struct Emission {
+        Emission *outer;
+        bool signalDestroyed = false;
+        // The slots of a signal destroyed during the emission, on the
+        // outermost one, which deletes them.
+        std::vector<std::shared_ptr<Slot>> *slotsLeft = nullptr;
+    };
+
     void sweep()
     {
+        m_sweepWanted = false;
         std::erase_if(m_slots, [](const std::shared_ptr<Slot> &s) { return !s->connected(); });
     }
 
     std::vector<std::shared_ptr<Slot>> m_slots;
-    std::shared_ptr<bool> m_deleted;
-    int m_emitting = 0;
+    Emission *m_emission = nullptr;  // the innermost one running
+    bool m_sweepWanted = false;      // a slot found disconnected waits to be swept
 };

@@ -24,15 +24,18 @@ public:
     VString(VString &&) noexcept = default;
     VString &operator=(VString &&) noexcept = default;
     // Key texts (none or one unit) are copied in place, without a call into
-    // the string's assignment, unless an empty one takes a unit.
+    // the string's assignment: the storage inside the object holds a unit.
     VString &operator=(const VString &other)
     {
         const size_t count = other.m_units.size();
-        if (count == m_units.size() && count <= 1) [[likely]] {
+        const size_t size = m_units.size();
+        if (count == size && count <= 1) [[likely]] {
             if (count == 1)
                 m_units[0] = other.m_units[0];
         } else if (count == 0) {
             m_units.clear();
+        } else if (count == 1 && size == 0) {
+            m_units.push_back(other.m_units[0]);
         } else {
             assign(other);
         }

@@ -66,9 +66,10 @@ struct PostedKey {
     friend bool operator==(const PostedKey &, const PostedKey &) = default;
 };
 
-// What the framework is told, kept.
+// What the framework is told, kept; handed over in batches, told one by one.
 class Recorder : public VFrameworkReceiver {
 public:
+    Recorder() : VFrameworkReceiver(Delivery::Batches) {}
     void keyEvent(const VKeyEventRecord &event) override
     {
         keys.push_back({event.type, event.key, event.modifiers, event.nativeScanCode, event.text, event.autorepeat});

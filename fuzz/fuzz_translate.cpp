@@ -32,9 +32,11 @@ constexpr size_t EventSize = 3;
 // Key events between two hand-overs of the framework queue.
 constexpr size_t EventsPerFlush = 32;
 
-// Reads every key event handed to the framework, so that a bad text shows.
+// Reads every key event handed to the framework, so that a bad text shows;
+// handed over in batches, told one by one.
 class ReadingReceiver : public VFrameworkReceiver {
 public:
+    ReadingReceiver() : VFrameworkReceiver(Delivery::Batches) {}
     void keyEvent(const VKeyEventRecord &event) override
     {
         sum += uint32_t(event.key) + event.modifiers + event.nativeScanCode + uint32_t(event.text.size());

@@ -283,7 +283,8 @@ VEvdevKeyboardHandler::ReadOutcome VEvdevKeyboardHandler::readOnce()
     const size_t whole = m_heldBytes - m_heldBytes % RecordSize;
     if (!m_away) [[likely]]
         processRecords(m_readBuffer.data(), whole / RecordSize);
-    std::memmove(m_readBuffer.data(), m_readBuffer.data() + whole, m_heldBytes - whole);
+    if (m_heldBytes != whole) [[unlikely]]  // the unfinished record goes to the start
+        std::memmove(m_readBuffer.data(), m_readBuffer.data() + whole, m_heldBytes - whole);
     m_heldBytes -= whole;
     return outcome;
 }

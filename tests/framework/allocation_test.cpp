@@ -36,9 +36,11 @@ TEST(Allocations, OneCharacterTextStaysInline)
               0);
 }
 
-// Keeps the last key only, without allocating.
+// Keeps the last key only, without allocating; told record by record or
+// handed batches.
 class CountingReceiver : public VFrameworkReceiver {
 public:
+    explicit CountingReceiver(Delivery delivery) : VFrameworkReceiver(delivery) {}
     void keyEvent(const VKeyEventRecord &record) override
     {
         ++keys;
@@ -53,11 +55,15 @@ private:
     const VFrameworkQueue::Registration m_registration{this};
 };
 
-TEST(Allocations, SteadyTypingThroughTheQueueDoesNotAllocate)
+using Delivery = VFrameworkReceiver::Delivery;
+
+class AllocationsTo : public testing::TestWithParam<Delivery> {};
+
+TEST_P(AllocationsTo, SteadyTypingThroughTheQueueDoesNotAllocate)
 {
     if (!AllocationCounter::counts())
         GTEST_SKIP() << AllocationCounter::NotCountingReason;
-    CountingReceiver receiver;
+    CountingReceiver receiver(GetParam());
     VInputDeviceManager *manager = VGuiApplicationPrivate::inputDeviceManager();
     const VString text = VString::fromChar(u'a');
     auto typeBurst = [&] {
@@ -109,11 +115,11 @@ private:
     const VString m_text = VString::fromChar(u'a');
 };
 
-TEST(Allocations, KeyEventFromNotifierToReceiverDoesNotAllocate)
+TEST_P(AllocationsTo, KeyEventFromNotifierToReceiverDoesNotAllocate)
 {
     if (!AllocationCounter::counts())
         GTEST_SKIP() << AllocationCounter::NotCountingReason;
-    CountingReceiver receiver;
+    CountingReceiver receiver(GetParam());
     PipeKeyboard keyboard;
     keyboard.press();
     VCoreApplication::processEvents(1000);  // first dispatch sizes everything
@@ -127,6 +133,11 @@ TEST(Allocations, KeyEventFromNotifierToReceiverDoesNotAllocate)
               0);
     EXPECT_EQ(receiver.keys, 101);
 }
+
+INSTANTIATE_TEST_SUITE_P(Receivers, AllocationsTo, testing::Values(Delivery::OneByOne, Delivery::Batches),
+                         [](const testing::TestParamInfo<Delivery> &info) {
+                             return info.param == Delivery::Batches ? "Batches" : "OneByOne";
+                         });
 
 TEST(Allocations, DirectEmissionDoesNotAllocate)
 {

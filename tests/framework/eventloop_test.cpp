@@ -82,6 +82,39 @@ TEST(EventLoop, NotifierDestroyedByAnotherReadyOneIsNotCalled)
     EXPECT_EQ(calls, 2) << "the survivor fires again, still readable";
 }
 
+TEST(EventLoop, NotifierMadeWhereADestroyedOneWasIsNotCalledForItsReadiness)
+{
+    // Both are ready in the same dispatch; whichever comes first destroys the
+    // other and watches its descriptor with a new notifier, which takes the
+    // destroyed one's place in the loop's table. The destroyed one's
+    // readiness, already reported, must not reach the new one.
+    TestPipe first;
+    TestPipe second;
+    VObject owner;
+    VSocketNotifier *notifiers[2] = {new VSocketNotifier(first.readEnd(), VSocketNotifier::Read, &owner),
+                                     new VSocketNotifier(second.readEnd(), VSocketNotifier::Read, &owner)};
+    const int fds[2] = {first.readEnd(), second.readEnd()};
+    int fired = 0;
+    int newOneFired = 0;
+    for (int i = 0; i < 2; ++i) {
+        notifiers[i]->activated.connect(&owner, [&, i](int) {
+            ++fired;
+            delete notifiers[1 - i];
+            notifiers[1 - i] = nullptr;
+            auto *replacement = new VSocketNotifier(fds[1 - i], VSocketNotifier::Read, &owner);
+            replacement->activated.connect(&owner, [&](int) { ++newOneFired; });
+            notifiers[i]->setEnabled(false);
+        });
+    }
+    first.write();
+    second.write();
+    EXPECT_TRUE(VCoreApplication::processEvents(1000));
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(newOneFired, 0) << "called for the destroyed notifier's readiness";
+    EXPECT_TRUE(VCoreApplication::processEvents(1000));
+    EXPECT_EQ(newOneFired, 1) << "its own readiness comes with the next wait";
+}
+
 TEST(EventLoop, QuitFromASlotEndsExecAfterTheDispatch)
 {
     TestPipe first, second;

@@ -1,5 +1,11 @@
 #include "recording_receiver.h"
 
+void RecordingReceiver::records(const VFrameworkBatch &batch)
+{
+    ++m_batches;
+    VFrameworkReceiver::records(batch);
+}
+
 void RecordingReceiver::keyEvent(const VKeyEventRecord &record)
 {
     m_entries.push_back({Kind::Key, record});

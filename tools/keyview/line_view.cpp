@@ -7,7 +7,8 @@
 #include "veventdispatcher.h"
 
 LineView::LineView(std::FILE *out)
-    : m_out(out), m_aboutToWait(VEventDispatcher::instance()->aboutToWait.connect(nullptr, [this] { flush(); }))
+    : VFrameworkReceiver(Delivery::Batches),
+      m_out(out), m_aboutToWait(VEventDispatcher::instance()->aboutToWait.connect(nullptr, [this] { flush(); }))
 {
 }
 

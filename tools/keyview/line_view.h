@@ -1,6 +1,7 @@
 #pragma once
 // LineView: the base of keyview's views (HumanView, JsonView). A view is told
-// what the framework receives and writes it as lines of text to one stream.
+// what the framework receives, a batch at a time, and writes it as lines of
+// text to one stream.
 //
 // The lines of one dispatch are held and written together, in one write,
 // when the event loop is about to wait again (and when the view goes), so

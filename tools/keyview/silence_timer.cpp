@@ -11,7 +11,7 @@
 #include "vlogging.h"
 #include "vsocketnotifier.h"
 
-SilenceTimer::SilenceTimer(int milliseconds) : m_milliseconds(milliseconds)
+SilenceTimer::SilenceTimer(int milliseconds) : VFrameworkReceiver(Delivery::Batches), m_milliseconds(milliseconds)
 {
     m_fd.reset(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
     if (!m_fd.isValid()) {

@@ -1,10 +1,10 @@
 #pragma once
 // SilenceTimer: ends the event loop once nothing has happened for a while.
 //
-// A timerfd watched by a notifier; every record the framework hands over
-// (key, modifiers, count, quit) starts the wait anew, from the moment the
-// loop is about to wait after the batch that held it (one timer call per
-// batch, not per record). On expiry it asks the loop to end with
+// A timerfd watched by a notifier; every batch of records the framework hands
+// over (keys, modifiers, counts, quit) starts the wait anew, from the moment
+// the loop is about to wait after it (one timer call per batch, not per
+// record). On expiry it asks the loop to end with
 // VCoreApplication::exit(0), which, unlike quit(), is no quit request of the
 // application.
 
@@ -25,10 +25,7 @@ public:
 
     ~SilenceTimer() override;
 
-    void keyEvent(const VKeyEventRecord &) override { m_heard = true; }
-    void keyboardModifiersChanged(uint32_t) override { m_heard = true; }
-    void deviceCountChanged(int, int) override { m_heard = true; }
-    void quitRequested() override { m_heard = true; }
+    void records(const VFrameworkBatch &) override { m_heard = true; }
 
 private:
     void restart();

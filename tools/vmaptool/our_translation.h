@@ -24,7 +24,13 @@ struct OurResult {
 // A receiver that keeps the last key event posted.
 class LastKeyEvent : public VFrameworkReceiver {
 public:
-    void keyEvent(const VKeyEventRecord &record) override { m_last = record; }
+    LastKeyEvent() : VFrameworkReceiver(Delivery::Batches) {}
+    void records(const VFrameworkBatch &batch) override
+    {
+        for (const VFrameworkRecord &record : batch)
+            if (record.kind == VFrameworkRecord::Key)
+                m_last = record.key;
+    }
     std::optional<VKeyEventRecord> take()
     {
         VFrameworkQueue::flush();
