@@ -133,11 +133,17 @@ void holdModifierBits(VKeyState &state, const KeymapEntry &entry, bool pressed)
 // Keys that are neither lock, system, compose nor dead keys, nor keys that
 // may switch groups: they are posted, and modifier keys besides hold their
 // bits. (GroupSwitch means nothing outside a keymap with groups, where the
-// whole way types such a key as this one would.)
-bool isOrdinaryOrModifier(const KeymapEntry &entry)
+// whole way types such a key as this one would.) A modifier record of a
+// switch key (Shift, whose Alt record switches) is typed as any modifier's
+// while no key is held as a switch: then nothing of its press, repeat or
+// release belongs to a switch. The flags are tested once for ordinary keys.
+bool isOrdinaryOrModifier(const KeymapEntry &entry, const VKeyState &state)
 {
-    return !(entry.flags & (SystemKey | DeadKey | GroupSwitch)) && !lockOfKey(entry.key)
-        && entry.key != Vt::Key_Multi_key;
+    if (entry.flags & (SystemKey | DeadKey | GroupSwitch)) [[unlikely]] {
+        if ((entry.flags & (SystemKey | DeadKey | Modifier)) != Modifier || state.heldSwitchCount != 0)
+            return false;
+    }
+    return !lockOfKey(entry.key) && entry.key != Vt::Key_Multi_key;
 }
 
 using HeldSwitch = VKeyState::HeldSwitch;
@@ -359,7 +365,7 @@ VKeyTranslator::KeyAction VKeyTranslator::translateKey(uint16_t keycode, bool pr
     if (used < 0 || m_trace->isDebugEnabled() || state.composeState != ComposeState::Idle) [[unlikely]]
         return translateInFull(keycode, pressed, autorepeat);
     const KeymapEntry &entry = index.keymap()[used];
-    if (!isOrdinaryOrModifier(entry)) [[unlikely]]
+    if (!isOrdinaryOrModifier(entry, state)) [[unlikely]]
         return translateInFull(keycode, pressed, autorepeat);
 
     if (holdsModifierBits(entry))
