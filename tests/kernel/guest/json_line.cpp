@@ -166,6 +166,13 @@ std::string JsonLine::value(const std::string &name) const
     return it == m_members.end() ? std::string() : it->second;
 }
 
+std::string JsonLine::take(const std::string &name)
+{
+    std::string taken = value(name);
+    m_members.erase(name);
+    return taken;
+}
+
 std::optional<int64_t> JsonLine::number(const std::string &name) const
 {
     std::string text = value(name);

@@ -26,6 +26,8 @@ public:
 
     // The member's value as canonical text; empty when absent.
     std::string value(const std::string &name) const;
+    // The member's value, which is no longer in the line; empty when absent.
+    std::string take(const std::string &name);
     std::optional<int64_t> number(const std::string &name) const;
     bool isEvent(std::string_view event) const;
 
