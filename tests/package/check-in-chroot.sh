@@ -48,12 +48,14 @@ fail() {
 }
 
 # run_in_root NAME COMMAND...: runs COMMAND in the chroot, its output in
-# /tmp/check-in-chroot.NAME.out and .err (outside), shown; gives its status.
+# /tmp/check-in-chroot.NAME.out and .err (outside), shown on stdout and
+# stderr; gives its status.
 run_in_root() {
     local name=$1 status=0
     shift
     in_root "$@" >"/tmp/check-in-chroot.$name.out" 2>"/tmp/check-in-chroot.$name.err" || status=$?
-    cat "/tmp/check-in-chroot.$name.out" "/tmp/check-in-chroot.$name.err"
+    cat "/tmp/check-in-chroot.$name.out"
+    cat "/tmp/check-in-chroot.$name.err" >&2
     return "$status"
 }
 
