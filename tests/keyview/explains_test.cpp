@@ -145,17 +145,28 @@ TEST_F(KeyviewExplains, AMisspeltPluginKeyListsTheKeysOnOffer)
 
 // Nothing to attach: a system without /dev/input (a container, a chroot) is
 // told so, one with event devices but no keyboard among them that none was found.
-TEST(KeyviewWithoutKeyboards, NoInputDirectoryIsSaidToBeNoneAndTheDemoPointedTo)
-{
+class KeyviewWithoutKeyboards : public ::testing::Test {
+protected:
+    KeyviewWithoutKeyboards() { searchBuiltPlugins(); }
+
+    // What keyview says, finding no keyboard to attach, and that it ends with 1.
+    static std::vector<std::string> linesFindingNoKeyboard()
+    {
+        KeyviewProcess keyview({"--json"});
+        EXPECT_TRUE(keyview.started());
+        EXPECT_EQ(keyview.wait(), 1);
+        return keyviewLines(keyview.standardError());
+    }
+
     const ScopedEnvironment noVariable{"VESK_NYX_EVDEV_KEYBOARD_PARAMETERS", std::nullopt};
-    const EmulatedTestbed empty;
+    EmulatedTestbed testbed;
+};
+
+TEST_F(KeyviewWithoutKeyboards, NoInputDirectoryIsSaidToBeNoneAndTheDemoPointedTo)
+{
     if (::access("/dev/input", F_OK) == 0)
         GTEST_SKIP() << "this machine's own /dev/input shows through an empty testbed";
-    searchBuiltPlugins();
-    KeyviewProcess keyview({"--json"});
-    ASSERT_TRUE(keyview.started());
-    EXPECT_EQ(keyview.wait(), 1);
-    EXPECT_EQ(keyviewLines(keyview.standardError()),
+    EXPECT_EQ(linesFindingNoKeyboard(),
               (std::vector<std::string>{
                   "keyview: no keyboard is attached: there is no /dev/input here, so no input device at all (a "
                   "container or a chroot may have none)",
@@ -163,16 +174,10 @@ TEST(KeyviewWithoutKeyboards, NoInputDirectoryIsSaidToBeNoneAndTheDemoPointedTo)
               }));
 }
 
-TEST(KeyviewWithoutKeyboards, EventDevicesWithoutAKeyboardAreSaidToHoldNone)
+TEST_F(KeyviewWithoutKeyboards, EventDevicesWithoutAKeyboardAreSaidToHoldNone)
 {
-    const ScopedEnvironment noVariable{"VESK_NYX_EVDEV_KEYBOARD_PARAMETERS", std::nullopt};
-    EmulatedTestbed testbed;
     testbed.addDevice("input/event1", mouseDescription());
-    searchBuiltPlugins();
-    KeyviewProcess keyview({"--json"});
-    ASSERT_TRUE(keyview.started());
-    EXPECT_EQ(keyview.wait(), 1);
-    EXPECT_EQ(keyviewLines(keyview.standardError()),
+    EXPECT_EQ(linesFindingNoKeyboard(),
               (std::vector<std::string>{
                   "keyview: no keyboard is attached: no event device with a Q key was found under /dev/input/ and "
                   "none was named",

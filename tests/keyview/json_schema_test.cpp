@@ -18,7 +18,7 @@
 
 #include "emulated_devices.h"
 #include "emulated_vt.h"
-#include "json_lines.h"
+#include "json_object.h"
 #include "keyview_process.h"
 #include "plugin_test_support.h"
 #include "scoped_environment.h"
@@ -173,6 +173,7 @@ TEST(KeyviewJsonLines, TheReaderTakesJsonObjectsAndNothingElse)
     ASSERT_TRUE(members);
     EXPECT_EQ(memberNames(*members), (std::vector<std::string>{"a", "b", "c", "d", "e", "f"}));
     EXPECT_EQ((*members)[0].value, "x\"y");
+    EXPECT_EQ(parseFlatJsonObject(R"({"t":"\u00ea\u001b"})")->front().value, "\xc3\xaa\x1b");
     EXPECT_EQ((*members)[4].value, "p\nq\n");
     for (const char *notJson : {"", "{", R"({"a":1,})", R"({"a":01})", R"({"a":1} x)", "{\"a\":\"tab\t\"}",
                                 R"({a:1})", R"({"a":'x'})", R"({"a":1}{"b":2})", R"({"a":[1]})", R"({"a":nul})"})

@@ -1,5 +1,6 @@
 #pragma once
-// JsonLine: one line of `keyview --json`, a flat JSON object.
+// JsonLine: one line of `keyview --json`, a flat JSON object (read by
+// json_object.h, which the keyview tests read the lines with too).
 //
 // Values are kept as canonical text: numbers and booleans as written,
 // strings quoted with their escapes resolved ("\"a\"" for the text a), so
