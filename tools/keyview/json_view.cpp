@@ -39,9 +39,19 @@ void JsonView::keyEvent(const VKeyEventRecord &record)
     // keyview was told, for a script to line events up with what it wrote.
     const std::optional<uint16_t> code = linuxKeyCodeOfScanCode(record.nativeScanCode);
     const std::string_view name = code ? linuxKeyName(*code) : std::string_view();
-    line += ",\"code\":" + (code ? std::to_string(*code) : "null");
-    line += ",\"name\":" + (name.empty() ? "null" : jsonString(VString::fromUtf8(name)));
-    line += ",\"time\":" + std::to_string(monotonicMicroseconds());
+    line += ",\"code\":";
+    line += code ? std::to_string(*code) : "null";
+    // The kernel's names are C identifiers: nothing in them needs escaping.
+    line += ",\"name\":";
+    if (name.empty()) {
+        line += "null";
+    } else {
+        line += '"';
+        line += name;
+        line += '"';
+    }
+    line += ",\"time\":";
+    line += std::to_string(monotonicMicroseconds());
     line += '}';
     writeLine(line);
     recordShown();
