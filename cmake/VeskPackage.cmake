@@ -39,6 +39,23 @@ set(CPACK_PACKAGE_NAME ${VESK_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${VESK_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "keyboard input plugin of the Vesk framework for Linux event devices")
+# The keymaps that the build ships, by name, as lines of the description.
+get_property(keymaps GLOBAL PROPERTY VESK_SHIPPED_KEYMAP_NAMES)
+list(LENGTH keymaps keymap_count)
+set(keymap_lines)
+set(line)
+foreach(name IN LISTS keymaps)
+  string(LENGTH "${line} ${name}" width)
+  if(line AND width GREATER 72)
+    string(APPEND keymap_lines "${line}\n")
+    set(line)
+  endif()
+  if(line)
+    string(APPEND line " ")
+  endif()
+  string(APPEND line "${name}")
+endforeach()
+string(APPEND keymap_lines "${line}")
 set(CPACK_PACKAGE_DESCRIPTION
     "Vesk applications that run straight on a Linux console or an embedded display
 load this plugin to read their keyboards from the event devices
@@ -47,8 +64,11 @@ or a keymap file, handles dead keys and a compose key, keeps the lock LEDs in
 step and posts every key press, repeat and release to the framework.
 .
 The package holds the framework library, the plugin module, keyview (which
-shows what the plugin reports), vmaptool (which makes and edits .vmap keymap
-files) and the built-in US keymap as a file.")
+shows what the plugin reports, with a recorded demo to run under umockdev),
+vmaptool (which makes, edits and converts .vmap keymap files) and
+${keymap_count} keymaps, which keymap=NAME finds (us is the built-in US layout;
+a name of two layouts joined by a comma switches between them with Alt+Shift):
+${keymap_lines}")
 # Installed paths are those of the configured prefix (/usr for the package).
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
@@ -62,6 +82,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # a shlibs file for the framework library.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+# What the tools need beside the libraries they link: libxkbcommon (whose
+# package brings xkb-data, the layouts that vmaptool from-xkb converts) reads
+# its Compose tables, which dead keys compose by, from libx11-data; the demo
+# of keyview(1) runs under umockdev.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libx11-data)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS umockdev)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${package_files}/control/triggers)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 

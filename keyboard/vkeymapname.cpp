@@ -4,16 +4,11 @@
 
 #include "vinputlogging.h"
 #include "vkeymapdirectories.h"
+#include "vkeymapname_search.h"
 #include "vlogging.h"
 #include "vsystemkeyboard.h"
 
 namespace {
-
-bool isFile(const VString &path)
-{
-    struct stat status{};
-    return ::stat(path.toLocal8Bit().c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
-}
 
 // The reader takes nothing else: a FIFO or a device in one keymap directory
 // must not hide a keymap of the same name in a later one.
@@ -21,11 +16,6 @@ bool isRegularFile(const VString &path)
 {
     struct stat status{};
     return ::stat(path.toLocal8Bit().c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-bool isKeymapName(const VString &value)
-{
-    return !value.isEmpty() && !value.contains("/") && !isFile(value);
 }
 
 } // namespace

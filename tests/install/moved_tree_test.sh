@@ -4,9 +4,10 @@
 # WORK_DIR, moves the staged tree to WORK_DIR/moved and checks that what is
 # there runs on its own: run paths relative to each file, the framework
 # library and the plugin module taken from the moved tree, both tools'
-# versions, vmaptool builtin, and keyview on an emulated keyboard (DEMO_DIR's
-# device, typing KEYS_EVEMU). The last arguments, when given, start keyview
-# (env with the preload list a sanitizer build needs).
+# versions, vmaptool builtin, keyview on an emulated keyboard (DEMO_DIR's
+# device, typing KEYS_EVEMU), and the installed demo, which plays its own
+# recording to the tree's keyview. The last arguments, when given, start
+# keyview (env with the preload list a sanitizer build needs).
 set -euo pipefail
 
 cmake=$1 build=$2 work=$3 version=$4 demo=$5 keys=$6
@@ -90,4 +91,20 @@ if VESK_PLUGIN_PATH="$work/empty" run_keyview -plugin evdevkeyboard:/dev/input/e
     fail "keyview found the plugin with VESK_PLUGIN_PATH=$work/empty"
 fi
 grep -qF "$work/empty/generic" "$work/override.err" || fail "VESK_PLUGIN_PATH was not searched: $(cat "$work/override.err")"
+# The demo of the moved tree runs that tree's keyview on its own recording.
+demo_dir=$tree/share/vesk/demo
+for file in keyboard.umockdev keyboard.ioctl typing.evemu; do
+    [ -f "$demo_dir/$file" ] || fail "the demo's $file is not installed in $demo_dir"
+done
+[ -x "$demo_dir/run-demo" ] || fail "$demo_dir/run-demo is not installed as a program"
+# (A sanitizer build's keyview needs its runtime preloaded first, which
+# umockdev-run, run by run-demo, does not do.)
+if ! ldd "$keyview" | grep -q 'libasan'; then
+    if ! PATH=/usr/bin:/bin VESK_PLUGIN_PATH= VESK_KEYMAP_PATH= "$demo_dir/run-demo" --json \
+        >"$work/demo.out" 2>"$work/demo.err"; then
+        fail "the installed demo failed: $(cat "$work/demo.err")"
+    fi
+    grep -qF '"text":"ê"' "$work/demo.out" && grep -qxF '{"event":"quit"}' "$work/demo.out" ||
+        fail "the installed demo did not compose ê and quit: $(cat "$work/demo.out" "$work/demo.err")"
+fi
 echo "moved_tree_test: the tree moved to $tree runs"

@@ -17,6 +17,8 @@
 #include "plugin_test_support.h"
 #include "scoped_environment.h"
 #include "temp_dir.h"
+#include "vkeymap.h"
+#include "vkeymapfile.h"
 
 namespace {
 
@@ -68,6 +70,12 @@ TEST_F(KeyviewExplains, WarnsAboutParametersAndKeymapFilesAndGoesOn)
     // No writer: an open for reading would wait for one for good.
     const std::string fifo = dir.file("keymap.fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // keymap=NAME looks here alone.
+    const TempDir keymaps;
+    for (const char *name : {"de.vmap", "de-nodeadkeys.vmap"})
+        ASSERT_TRUE(writeKeymapFile(VString::fromLocal8Bit(keymaps.file(name)), VKeymap::builtinKeymap,
+                                    VKeymap::BuiltinKeymapSize, nullptr, 0));
+    const ScopedEnvironment keymapPath("VESK_KEYMAP_PATH", keymaps.path());
     const GoingOn cases[] = {
         {"the plugin's parameters are fine", "/dev/input/event0:enable-compose:grab=1::", std::nullopt, {}, ""},
         {"parameters the plugin passes over", "/dev/input/event0:kemap=x:repeat-delay=abc:/tmp/event0", std::nullopt,
@@ -76,7 +84,13 @@ TEST_F(KeyviewExplains, WarnsAboutParametersAndKeymapFilesAndGoesOn)
           "keyview: '/tmp/event0' is not opened as a device: the plugin takes only paths that begin with /dev/"},
          ""},
         {"the variable replaces the parameters", "kemap=x", "/dev/input/event0:grab",
-         {"keyview: unknown option 'grab'" + OptionsAre}, ""},
+         {"keyview: VESK_NYX_EVDEV_KEYBOARD_PARAMETERS replaces the parameters of -plugin: the plugin reads "
+          "'/dev/input/event0:grab', not 'kemap=x'",
+          "keyview: unknown option 'grab'" + OptionsAre},
+         ""},
+        {"the variable gives the parameters", "", "/dev/input/event0",
+         {"keyview: VESK_NYX_EVDEV_KEYBOARD_PARAMETERS gives the plugin its parameters: '/dev/input/event0'"}, ""},
+        {"the variable holds what -plugin gives", "/dev/input/event0", "/dev/input/event0", {}, ""},
         {"a missing keymap file", "/dev/input/event0:keymap=" + missing, std::nullopt,
          {"keyview: typing with the built-in US layout: " + missing + ": No such file or directory"},
          "Could not open keymap file '" + missing + "'"},
@@ -93,6 +107,16 @@ TEST_F(KeyviewExplains, WarnsAboutParametersAndKeymapFilesAndGoesOn)
         {"a FIFO instead of a keymap file", "/dev/input/event0:keymap=" + fifo, std::nullopt,
          {"keyview: typing with the built-in US layout: " + fifo + ": Not a regular file"},
          "Could not open keymap file '" + fifo + "' (Not a regular file)"},
+        {"a keymap name found nowhere", "/dev/input/event0:keymap=deu", std::nullopt,
+         {"keyview: typing with the built-in US layout: deu: no such file, and no keymap deu.vmap in " + keymaps.path(),
+          "keyview: deu: the nearest keymap name is de; 'vmaptool list' shows them all"},
+         "Could not open keymap file 'deu'"},
+        {"a keymap name in another case", "/dev/input/event0:keymap=DE-NODEADKEYS", std::nullopt,
+         {"keyview: typing with the built-in US layout: DE-NODEADKEYS: no such file, and no keymap "
+          "DE-NODEADKEYS.vmap in " + keymaps.path(),
+          "keyview: DE-NODEADKEYS: the nearest keymap name is de-nodeadkeys; 'vmaptool list' shows them all"},
+         "Could not open keymap file 'DE-NODEADKEYS'"},
+        {"a keymap name that resolves", "/dev/input/event0:keymap=de", std::nullopt, {}, ""},
     };
     for (const GoingOn &c : cases) {
         SCOPED_TRACE(c.what);
@@ -117,6 +141,48 @@ TEST_F(KeyviewExplains, AMisspeltPluginKeyListsTheKeysOnOffer)
     ASSERT_GE(lines.size(), 2u) << keyview.standardError();
     EXPECT_EQ(lines[0], "keyview: no input plugin answers to the key 'evdevkbd'");
     EXPECT_EQ(lines[1], "keyview: plugin keys on offer: EvdevKeyboard");
+}
+
+// Nothing to attach: a system without /dev/input (a container, a chroot) is
+// told so, one with event devices but no keyboard among them that none was found.
+class KeyviewWithoutKeyboards : public ::testing::Test {
+protected:
+    KeyviewWithoutKeyboards() { searchBuiltPlugins(); }
+
+    // What keyview says, finding no keyboard to attach, and that it ends with 1.
+    static std::vector<std::string> linesFindingNoKeyboard()
+    {
+        KeyviewProcess keyview({"--json"});
+        EXPECT_TRUE(keyview.started());
+        EXPECT_EQ(keyview.wait(), 1);
+        return keyviewLines(keyview.standardError());
+    }
+
+    const ScopedEnvironment noVariable{"VESK_NYX_EVDEV_KEYBOARD_PARAMETERS", std::nullopt};
+    EmulatedTestbed testbed;
+};
+
+TEST_F(KeyviewWithoutKeyboards, NoInputDirectoryIsSaidToBeNoneAndTheDemoPointedTo)
+{
+    if (::access("/dev/input", F_OK) == 0)
+        GTEST_SKIP() << "this machine's own /dev/input shows through an empty testbed";
+    EXPECT_EQ(linesFindingNoKeyboard(),
+              (std::vector<std::string>{
+                  "keyview: no keyboard is attached: there is no /dev/input here, so no input device at all (a "
+                  "container or a chroot may have none)",
+                  "keyview: to see the plugin at work without a keyboard, run the recorded demo: DEMO in keyview(1)",
+              }));
+}
+
+TEST_F(KeyviewWithoutKeyboards, EventDevicesWithoutAKeyboardAreSaidToHoldNone)
+{
+    testbed.addDevice("input/event1", mouseDescription());
+    EXPECT_EQ(linesFindingNoKeyboard(),
+              (std::vector<std::string>{
+                  "keyview: no keyboard is attached: no event device with a Q key was found under /dev/input/ and "
+                  "none was named",
+                  "keyview: name one with -plugin evdevkeyboard:/dev/input/eventN",
+              }));
 }
 
 TEST_F(KeyviewExplains, ANodeTheDiscoveryCannotOpenIsGivenItsReason)
@@ -284,6 +350,7 @@ TEST_F(KeyviewExplains, ExitStatusSaysHowItEnded)
 {
     const ExitCase cases[] = {
         {{"--help"}, 0},
+        {{"-V"}, 0},
         {{"-plugin", "evdevkeyboard:/dev/input/event0", "--exit-after", "200"}, 0},
         {{"--list-devices"}, 0},
         {{"-plugin", "evdevkeyboard:/dev/input/event7"}, 1},

@@ -1,6 +1,7 @@
 // keyview --help as a person reads it: its list of the plugin's parameters
 // is the grammar's table, every row with its whole help, in the table's
-// order, wrapped within a terminal's width.
+// order, wrapped within a terminal's width. And the version and the errors of
+// a command line, which name an option as it was typed.
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,43 @@ TEST(KeyviewHelp, ListsTheDevicePathsThenEveryRowOfTheTableWithItsWholeHelp)
     }
     for (const std::string &line : listLines)
         EXPECT_LE(line.size(), 80u) << line;
+}
+
+TEST(KeyviewCommandLine, ShortVersionOptionPrintsTheVersion)
+{
+    KeyviewProcess longForm({"--version"}), shortForm({"-V"});
+    ASSERT_TRUE(longForm.started() && shortForm.started());
+    const std::vector<std::string> version = longForm.readAllLines();
+    ASSERT_EQ(version.size(), 1u);
+    EXPECT_TRUE(version[0].starts_with("keyview ")) << version[0];
+    EXPECT_EQ(shortForm.readAllLines(), version);
+    EXPECT_EQ(shortForm.wait(), 0);
+}
+
+struct CommandLineError {
+    std::vector<std::string> arguments;
+    std::string error;
+};
+
+TEST(KeyviewCommandLine, AnOptionWithoutItsValueIsNamedAsTyped)
+{
+    const CommandLineError cases[] = {
+        {{"--exit-after"}, "keyview: option --exit-after needs a value"},
+        {{"-exit-after"}, "keyview: option -exit-after needs a value"},
+        {{"-exit-after=0"}, "keyview: option -exit-after needs a number of milliseconds greater than 0, not '0'"},
+        {{"--exit-after", "soon"},
+         "keyview: option --exit-after needs a number of milliseconds greater than 0, not 'soon'"},
+        {{"--plugin"}, "keyview: option --plugin needs a value"},
+        {{"-plugin="}, "keyview: option -plugin needs a plugin key"},
+        {{"--restore-vt="}, "keyview: option --restore-vt needs the path of a VT"},
+        {{"-restore-vt"}, "keyview: option -restore-vt needs a value"},
+    };
+    for (const CommandLineError &c : cases) {
+        KeyviewProcess keyview(c.arguments);
+        ASSERT_TRUE(keyview.started());
+        EXPECT_EQ(keyview.wait(), 2);
+        EXPECT_EQ(keyview.standardError(), c.error + "\nTry 'keyview --help'.\n") << c.arguments[0];
+    }
 }
 
 } // namespace

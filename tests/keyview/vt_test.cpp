@@ -15,6 +15,7 @@
 
 #include "emulated_devices.h"
 #include "emulated_vt.h"
+#include "json_lines.h"
 #include "keyview_process.h"
 #include "plugin_test_support.h"
 #include "scoped_environment.h"
@@ -42,9 +43,13 @@ TEST_F(KeyviewVt, JsonShowsTheSwitchesAndNothingTypedMeanwhile)
     keyboard.key(KEY_LEFTSHIFT, 1);
     ASSERT_TRUE(nextLineOf(keyview, {R"({"event":"key","type":6)"})) << keyview.standardError();
     vt.switchTo(2);
-    EXPECT_EQ(nextLineOf(keyview, {R"({"event":"key")", R"({"event":"vt")"}),
+    std::optional<std::string> released = nextLineOf(keyview, {R"({"event":"key")", R"({"event":"vt")"});
+    ASSERT_TRUE(released);
+    EXPECT_TRUE(takeTime(*released)) << *released;
+    EXPECT_EQ(*released,
               R"({"event":"key","type":7,"key":16777248,"modifiers":33554432,"nativeScanCode":50,)"
-              R"("nativeVirtualKey":0,"nativeModifiers":33554432,"text":"","autorepeat":false,"count":1})");
+              R"("nativeVirtualKey":0,"nativeModifiers":33554432,"text":"","autorepeat":false,"count":1,)"
+              R"("code":42,"name":"KEY_LEFTSHIFT"})");
     EXPECT_EQ(keyview.readLine(), R"({"event":"vt","active":false,"vt":1})");
     // Typed on VT 2, in one write that one read takes.
     const int reads = keyboard.readCount();

@@ -77,6 +77,18 @@ void explainNotEventDevice()
                  "'keyview --list-devices' shows which of them the plugin takes\n";
 }
 
+bool inputDirectoryExists()
+{
+    struct stat status;
+    return ::stat("/dev/input", &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+void explainNoInputDirectory()
+{
+    std::cerr << "there is no /dev/input here, so no input device at all (a container or a chroot may have none)\n"
+                 "keyview: to see the plugin at work without a keyboard, run the recorded demo: DEMO in keyview(1)\n";
+}
+
 void explainReadOnlyNodes(const std::vector<std::string> &nodes)
 {
     for (const std::string &node : nodes) {

@@ -13,3 +13,8 @@ void explainReadOnlyNodes(const std::vector<std::string> &nodes);
 void explainMissingNode();
 // For a named node that is there but no event device.
 void explainNotEventDevice();
+// Whether /dev/input is there: without it the system has no input device at all.
+bool inputDirectoryExists();
+// The end of the line "no keyboard is attached: " when /dev/input is not
+// there, and where to see the plugin at work without a keyboard.
+void explainNoInputDirectory();

@@ -1,6 +1,7 @@
 #include "human_view.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,13 +32,13 @@ const char *eventName(const VKeyEventRecord &record)
 }
 
 // The Linux key beside the scan code, so that whoever remaps the key sees
-// the code a keymap needs: evdev scan codes are the Linux key code plus 8.
+// the code a keymap needs.
 std::string linuxKeyOf(uint32_t nativeScanCode)
 {
-    constexpr uint32_t EvdevScanOffset = 8;
-    if (nativeScanCode < EvdevScanOffset || nativeScanCode - EvdevScanOffset > UINT16_MAX)
+    const std::optional<uint16_t> linuxCode = linuxKeyCodeOfScanCode(nativeScanCode);
+    if (!linuxCode)
         return {};
-    const uint16_t code = uint16_t(nativeScanCode - EvdevScanOffset);
+    const uint16_t code = *linuxCode;
     const std::string_view name = linuxKeyName(code);
     if (name.empty())
         return "code " + std::to_string(code);

@@ -1,8 +1,27 @@
 #include "json_view.h"
 
+#include <time.h>
+
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "json_text.h"
+#include "key_names.h"
+#include "vlinuxkeynames.h"
+
+namespace {
+
+// CLOCK_MONOTONIC in microseconds: the clock of Python's time.monotonic() and
+// of clock_gettime() in the script that feeds a device.
+int64_t monotonicMicroseconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+} // namespace
 
 void JsonView::keyEvent(const VKeyEventRecord &record)
 {
@@ -16,6 +35,23 @@ void JsonView::keyEvent(const VKeyEventRecord &record)
     line += ",\"autorepeat\":";
     line += record.autorepeat ? "true" : "false";
     line += ",\"count\":" + std::to_string(record.count);
+    // Beside the framework's fields: the key the device reported, and when
+    // keyview was told, for a script to line events up with what it wrote.
+    const std::optional<uint16_t> code = linuxKeyCodeOfScanCode(record.nativeScanCode);
+    const std::string_view name = code ? linuxKeyName(*code) : std::string_view();
+    line += ",\"code\":";
+    line += code ? std::to_string(*code) : "null";
+    // The kernel's names are C identifiers: nothing in them needs escaping.
+    line += ",\"name\":";
+    if (name.empty()) {
+        line += "null";
+    } else {
+        line += '"';
+        line += name;
+        line += '"';
+    }
+    line += ",\"time\":";
+    line += std::to_string(monotonicMicroseconds());
     line += '}';
     writeLine(line);
     recordShown();

@@ -2,9 +2,12 @@
 // JsonView: one JSON object per line for everything the framework is told.
 //
 // The lines, with their members in this order (a stable format that scripts
-// and the kernel tests read):
+// and the kernel tests read; keyview(1) documents it):
 //   {"event":"key","type":6,"key":65,"modifiers":0,"nativeScanCode":38,
-//    "nativeVirtualKey":0,"nativeModifiers":0,"text":"a","autorepeat":false,"count":1}
+//    "nativeVirtualKey":0,"nativeModifiers":0,"text":"a","autorepeat":false,"count":1,
+//    "code":30,"name":"KEY_A","time":5012345678}
+//     (the framework's fields, then the Linux key code and name, null where
+//     there is none, and CLOCK_MONOTONIC in microseconds when keyview got it)
 //   {"event":"modifiers","modifiers":33554432}
 //   {"event":"deviceCount","type":2,"count":1}
 //   {"event":"quit"}

@@ -122,3 +122,11 @@ std::string modifierNames(uint32_t modifiers)
     }
     return names.empty() ? "-" : names;
 }
+
+std::optional<uint16_t> linuxKeyCodeOfScanCode(uint32_t nativeScanCode)
+{
+    constexpr uint32_t EvdevScanOffset = 8;
+    if (nativeScanCode < EvdevScanOffset || nativeScanCode - EvdevScanOffset > UINT16_MAX)
+        return std::nullopt;
+    return uint16_t(nativeScanCode - EvdevScanOffset);
+}

@@ -34,13 +34,18 @@ const char *const UsageBeforeParameters =
     "                              {\"event\":\"key\",\"type\":6,\"key\":65,\"modifiers\":0,\n"
     "                               \"nativeScanCode\":38,\"nativeVirtualKey\":0,\n"
     "                               \"nativeModifiers\":0,\"text\":\"a\",\n"
-    "                               \"autorepeat\":false,\"count\":1}\n"
+    "                               \"autorepeat\":false,\"count\":1,\"code\":30,\n"
+    "                               \"name\":\"KEY_A\",\"time\":5012345678}\n"
     "                              {\"event\":\"modifiers\",\"modifiers\":33554432}\n"
     "                              {\"event\":\"deviceCount\",\"type\":2,\"count\":1}\n"
     "                              {\"event\":\"quit\"}\n"
     "                              {\"event\":\"vt\",\"active\":false,\"vt\":1}\n"
-    "                            (type 6 is a press, 7 a release; with vt, the VT\n"
-    "                            left for another, and back with active true)\n"
+    "                              {\"event\":\"group\",\"index\":1,\"name\":\"ru\"}\n"
+    "                            (type 6 is a press, 7 a release; code and name\n"
+    "                            the Linux key, time CLOCK_MONOTONIC in\n"
+    "                            microseconds when keyview got the event; with\n"
+    "                            vt, the VT left for another, and back with\n"
+    "                            active true; keyview(1), JSON OUTPUT, has all)\n"
     "  --debug                   write the debug lines of vesk.nyx.input and\n"
     "                            vesk.nyx.input.keymap to standard error\n"
     "  --exit-after MS           end after MS milliseconds without any event\n"
@@ -56,7 +61,7 @@ const char *const UsageBeforeParameters =
     "  --restore-vt /dev/ttyN    give a VT back after a program that took it\n"
     "                            (vt) was killed with SIGKILL: its keyboard on\n"
     "                            (K_UNICODE) and its switching automatic\n"
-    "  --version                 print keyview's version\n"
+    "  -V, --version             print keyview's version\n"
     "  -h, --help                show this text\n"
     "\n"
     "Parameters of evdevkeyboard, separated by ':':\n";
@@ -143,6 +148,12 @@ std::string_view optionOf(std::string_view argument)
     return {};
 }
 
+// The option NAME of argument as it was typed, with its one dash or two.
+std::string typedOption(std::string_view argument, std::string_view name)
+{
+    return std::string(argument.substr(0, argument.starts_with("--") ? 2 : 1)) + std::string(name);
+}
+
 // Matches the option NAME with its value, "NAME VALUE" (the value taken from
 // the next argument) or "NAME=VALUE".
 bool takeValue(std::string_view option, std::string_view name, int argc, char **argv, int &index,
@@ -158,7 +169,7 @@ bool takeValue(std::string_view option, std::string_view name, int argc, char **
     if (!rest.empty())
         return false;
     if (index + 1 >= argc) {
-        error = "option -" + std::string(name) + " needs a value";
+        error = "option " + typedOption(argv[index], name) + " needs a value";
         return true;
     }
     value = argv[++index];
@@ -177,7 +188,7 @@ ParsedOptions parseKeyviewOptions(int argc, char **argv)
         std::string value;
         if (argument == "-h" || option == "help") {
             options.help = true;
-        } else if (option == "version") {
+        } else if (argument == "-V" || option == "version") {
             options.version = true;
         } else if (option == "json") {
             options.json = true;
@@ -187,18 +198,19 @@ ParsedOptions parseKeyviewOptions(int argc, char **argv)
             options.listDevices = true;
         } else if (takeValue(option, "plugin", argc, argv, i, value, parsed.error)) {
             if (parsed.error.empty() && value.empty())
-                parsed.error = "option -plugin needs a plugin key";
+                parsed.error = "option " + typedOption(argument, "plugin") + " needs a plugin key";
             options.plugins.push_back(value);
         } else if (takeValue(option, "restore-vt", argc, argv, i, value, parsed.error)) {
             if (parsed.error.empty() && value.empty())
-                parsed.error = "option --restore-vt needs the path of a VT";
+                parsed.error = "option " + typedOption(argument, "restore-vt") + " needs the path of a VT";
             options.restoreVt = value;
         } else if (takeValue(option, "exit-after", argc, argv, i, value, parsed.error)) {
             if (!parsed.error.empty())
                 break;
             options.exitAfterMs = positiveMilliseconds(value);
             if (!options.exitAfterMs)
-                parsed.error = "--exit-after needs a number of milliseconds greater than 0, not '" + value + "'";
+                parsed.error = "option " + typedOption(argument, "exit-after")
+                    + " needs a number of milliseconds greater than 0, not '" + value + "'";
         } else {
             parsed.error = "unknown argument '" + std::string(argument) + "'";
         }

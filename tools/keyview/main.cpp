@@ -29,6 +29,7 @@
 #include "vframeworkqueue.h"
 #include "vguiapplication_p.h"
 #include "vinputdevicemanager.h"
+#include "vkeymapname_search.h"
 #include "vlogging.h"
 #include "vpluginloader.h"
 #include "vt_switches.h"
@@ -58,27 +59,39 @@ void explainPluginKeys()
     std::cerr << '\n';
 }
 
-// The parameters each EvdevKeyboard request gives the plugin, in order.
-std::vector<std::string> evdevKeyboardParameters(const std::vector<std::string> &requests)
+// The parameters each EvdevKeyboard request names with -plugin, in order.
+std::vector<std::string> evdevKeyboardRequests(const std::vector<std::string> &requests)
 {
     std::vector<std::string> parameters;
     for (const std::string &request : requests)
         if (const PluginRequest plugin = splitPluginRequest(request); isEvdevKeyboardKey(plugin.key))
-            parameters.push_back(effectivePluginParameters(plugin.parameters));
+            parameters.push_back(plugin.parameters);
     return parameters;
 }
 
-// Before the plugin is loaded: what of its parameter strings it would pass over.
-void warnAboutPluginParameters(const std::vector<std::string> &evdevParameters)
+// The lines that lines makes of each parameter string, a string given twice told once.
+void tellOnce(const std::vector<std::string> &parameterStrings,
+              std::vector<std::string> (*lines)(const std::string &parameters))
 {
-    std::vector<std::string> checked;
-    for (const std::string &parameters : evdevParameters) {
-        if (std::find(checked.begin(), checked.end(), parameters) != checked.end())
+    std::vector<std::string> told;
+    for (const std::string &parameters : parameterStrings) {
+        if (std::find(told.begin(), told.end(), parameters) != told.end())
             continue;
-        checked.push_back(parameters);
-        for (const std::string &warning : checkPluginParameters(parameters))
-            std::cerr << "keyview: " << warning << '\n';
+        told.push_back(parameters);
+        for (const std::string &line : lines(parameters))
+            std::cerr << "keyview: " << line << '\n';
     }
+}
+
+// Before the plugin is loaded: that the variable replaces what -plugin gave,
+// then what of the parameters the plugin reads it would pass over.
+void warnAboutPluginParameters(const std::vector<std::string> &requested, const std::vector<std::string> &effective)
+{
+    tellOnce(requested, [](const std::string &parameters) {
+        const std::string note = replacedParametersNote(parameters);
+        return note.empty() ? std::vector<std::string>{} : std::vector<std::string>{note};
+    });
+    tellOnce(effective, [](const std::string &parameters) { return checkPluginParameters(parameters); });
 }
 
 // The discovery's warning names the node only; keyview asks the node why. True
@@ -99,6 +112,14 @@ bool explainUndiscoveredNodes(const DeviceProblems &problems)
 void explainFailedKeymaps(const DeviceProblems &problems)
 {
     for (const std::string &file : problems.failedKeymaps()) {
+        // A name that no keymap directory has: the warning names what was given.
+        if (isKeymapName(VString::fromLocal8Bit(file))) {
+            const std::vector<std::string> lines = explainUnknownKeymapName(file);
+            std::cerr << "keyview: typing with the built-in US layout: " << file << ": " << lines.front() << '\n';
+            for (size_t i = 1; i < lines.size(); ++i)
+                std::cerr << "keyview: " << file << ": " << lines[i] << '\n';
+            continue;
+        }
         std::string problem = keymapFileProblem(file);
         if (problem.empty())
             problem = "the plugin could not load it";
@@ -135,8 +156,11 @@ int main(int argc, char **argv)
         return listEventNodes(options.json, stdout) ? 0 : 1;
     if (options.restoreVt)
         return restoreVt(*options.restoreVt);
-    const std::vector<std::string> evdevParameters = evdevKeyboardParameters(options.plugins);
-    warnAboutPluginParameters(evdevParameters);
+    const std::vector<std::string> requestedParameters = evdevKeyboardRequests(options.plugins);
+    std::vector<std::string> evdevParameters;
+    for (const std::string &parameters : requestedParameters)
+        evdevParameters.push_back(effectivePluginParameters(parameters));
+    warnAboutPluginParameters(requestedParameters, evdevParameters);
 
     VCoreApplication application(argc, argv);
     if (options.debug)
@@ -199,6 +223,8 @@ int main(int argc, char **argv)
         std::cerr << "keyview: no keyboard is attached: ";
         if (problems.deviceOpenFailed())
             std::cerr << "the keyboard devices could not be opened\n";
+        else if (!inputDirectoryExists())
+            explainNoInputDirectory();
         else
             std::cerr << "no event device with a Q key was found under /dev/input/ and none was named\n"
                          "keyview: name one with -plugin evdevkeyboard:/dev/input/eventN\n";

@@ -81,6 +81,18 @@ std::string effectivePluginParameters(const std::string &fromPluginRequest)
     return VKeyboardParameters::replacingParameters().value_or(fromPluginRequest);
 }
 
+std::string replacedParametersNote(const std::string &fromPluginRequest)
+{
+    const std::optional<std::string> replacing = VKeyboardParameters::replacingParameters();
+    if (!replacing || *replacing == fromPluginRequest)
+        return {};
+    const std::string variable = VKeyboardParameters::ParametersVariable;
+    if (fromPluginRequest.empty())
+        return variable + " gives the plugin its parameters: '" + *replacing + "'";
+    return variable + " replaces the parameters of -plugin: the plugin reads '" + *replacing + "', not '" +
+           fromPluginRequest + "'";
+}
+
 std::vector<std::string> checkPluginParameters(std::string_view parameters)
 {
     std::vector<std::string> warnings;

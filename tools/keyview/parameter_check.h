@@ -14,6 +14,11 @@
 // fromPluginRequest.
 std::string effectivePluginParameters(const std::string &fromPluginRequest);
 
+// When VESK_NYX_EVDEV_KEYBOARD_PARAMETERS replaces fromPluginRequest, the
+// line (without the "keyview: " prefix) that says so and what the plugin
+// reads instead; empty when the variable is not in force or holds the same.
+std::string replacedParametersNote(const std::string &fromPluginRequest);
+
 // A warning (without the "keyview: " prefix) for each element of parameters
 // that the plugin would pass over or read otherwise than it looks: an unknown
 // element, a value that is not a whole number, a path outside /dev/; then one

@@ -1,13 +1,15 @@
-// vmaptool check FILE: whether the plugin loads FILE, and the records that cannot work as meant.
+// vmaptool check FILE: whether the plugin loads FILE (a path or a keymap name), and the records
+// that cannot work as meant.
 
 #include "check.h"
 #include "command.h"
+#include "keymap_argument.h"
 
 namespace {
 
 int checkFile(CommandArguments arguments)
 {
-    return checkCommand(arguments[0]);
+    return runOnKeymap(arguments[0], checkCommand);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // vmaptool compare FILE --layout L [--variant V] [--options O] [--model M]
 // [--rules R]: the options in any order, rules evdev and model pc105 unless given,
 // as from-xkb takes them, so a file made with any of them can be compared again.
+// FILE may be a keymap's name, as keymap= takes it.
 
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include "command.h"
 #include "command_options.h"
 #include "compare.h"
+#include "keymap_argument.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ int compareWithOptions(CommandArguments arguments)
         return usageError(*problem);
     if (names.layout.empty())
         return usageError("compare needs --layout L");
-    return compareCommand(arguments[0], names);
+    return runOnKeymap(arguments[0], [&names](const char *path) { return compareCommand(path, names); });
 }
 
 } // namespace

@@ -1,17 +1,15 @@
 // vmaptool list: the keymaps that keymap=NAME finds, and the layout each name reads as.
 
-#include <algorithm>
 #include <iostream>
 #include <optional>
 #include <set>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "command.h"
 #include "shown_text.h"
-#include "vdir.h"
 #include "vkeymapdirectories.h"
+#include "vkeymapname_search.h"
 
 namespace {
 
@@ -36,23 +34,6 @@ std::optional<LayoutName> layoutOf(const std::string &name)
     if (dash != std::string::npos && (variant.empty() || !allOf(variant, "abcdefghijklmnopqrstuvwxyz0123456789_-")))
         return std::nullopt;
     return LayoutName{layout, variant};
-}
-
-// The names of the keymap files in directory, without ".vmap", in order.
-std::vector<std::string> keymapNames(const VString &directory)
-{
-    constexpr std::string_view Suffix = ".vmap";
-    VDir dir(directory);
-    dir.setFilter(VDir::Files);
-    std::vector<std::string> names;
-    for (const VString &entry : dir.entryList()) {
-        const std::string file = entry.toLocal8Bit();
-        if (file.size() > Suffix.size() && file.ends_with(Suffix))
-            names.push_back(file.substr(0, file.size() - Suffix.size()));
-    }
-    // By name, not by file name: us before us,ru.
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // What a name reads as: a layout (de-nodeadkeys: "layout de, variant
@@ -104,7 +85,7 @@ int listKeymaps(CommandArguments)
     const VStringList directories = keymapDirectories();
     std::set<std::string> seen;
     for (const VString &directory : directories) {
-        const std::vector<std::string> names = keymapNames(directory);
+        const std::vector<std::string> names = keymapNamesIn(directory);
         if (names.empty())
             continue;
         std::cout << "Keymaps in " << directory.toLocal8Bit() << ":\n";

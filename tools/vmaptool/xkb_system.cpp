@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -154,6 +155,15 @@ XkbComposeTablePtr newLocaleComposeTable(xkb_context *context)
         XkbComposeTablePtr table(xkb_compose_table_new_from_locale(context, locale, XKB_COMPOSE_COMPILE_NO_FLAGS));
         if (table)
             return table;
+    }
+    // Once, however many callers ask: what a system without the tables lacks.
+    static bool told = false;
+    if (!told) {
+        told = true;
+        const char *folder = std::getenv("XLOCALEDIR");
+        std::cerr << "vmaptool: libxkbcommon finds no Compose tables in "
+                  << shownText(folder && *folder ? folder : "/usr/share/X11/locale")
+                  << "; Debian's package libx11-data holds them (apt-get install libx11-data)\n";
     }
     return nullptr;
 }

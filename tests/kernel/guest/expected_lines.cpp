@@ -1,5 +1,7 @@
 #include "expected_lines.h"
 
+#include "vlinuxkeynames.h"
+
 namespace ExpectedLine {
 
 JsonLine modifiers(uint32_t modifiers)
@@ -19,7 +21,9 @@ JsonLine key(int type, int code, uint32_t key, uint32_t modifiers, std::string_v
         .set("nativeModifiers", int64_t(modifiers))
         .setText("text", text)
         .set("autorepeat", autorepeat)
-        .set("count", int64_t(1));
+        .set("count", int64_t(1))
+        .set("code", int64_t(code))
+        .setText("name", linuxKeyName(uint16_t(code)));
 }
 
 JsonLine deviceCount(int count)

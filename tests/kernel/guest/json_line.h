@@ -1,5 +1,6 @@
 #pragma once
-// JsonLine: one line of `keyview --json`, a flat JSON object.
+// JsonLine: one line of `keyview --json`, a flat JSON object (read by
+// json_object.h, which the keyview tests read the lines with too).
 //
 // Values are kept as canonical text: numbers and booleans as written,
 // strings quoted with their escapes resolved ("\"a\"" for the text a), so
@@ -26,6 +27,8 @@ public:
 
     // The member's value as canonical text; empty when absent.
     std::string value(const std::string &name) const;
+    // The member's value, which is no longer in the line; empty when absent.
+    std::string take(const std::string &name);
     std::optional<int64_t> number(const std::string &name) const;
     bool isEvent(std::string_view event) const;
 

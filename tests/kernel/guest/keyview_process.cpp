@@ -116,10 +116,22 @@ void KeyviewProcess::takeStdout()
     while ((end = m_partialLine.find('\n')) != std::string::npos) {
         std::string text = m_partialLine.substr(0, end);
         m_partialLine.erase(0, end + 1);
-        if (auto line = JsonLine::parse(text))
-            m_lines.push_back(*line);
-        else
+        std::optional<JsonLine> line = JsonLine::parse(text);
+        if (!line) {
             m_report.fail("keyview wrote a line that is no flat JSON object: " + text);
+            continue;
+        }
+        // The time keyview got a key event, which no expected line can hold:
+        // on the real kernel's clock, never earlier than the one before.
+        if (line->isEvent("key")) {
+            const std::string time = line->take("time");
+            char *end = nullptr;
+            const long long microseconds = std::strtoll(time.c_str(), &end, 10);
+            if (time.empty() || *end != '\0' || microseconds < m_lastKeyTime)
+                m_report.fail("keyview wrote a key event without a monotonic time: " + text);
+            m_lastKeyTime = microseconds;
+        }
+        m_lines.push_back(*line);
     }
 }
 

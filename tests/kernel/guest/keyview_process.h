@@ -82,5 +82,6 @@ private:
     VFd m_stderr_fd;
     std::string m_partialLine;
     std::vector<JsonLine> m_lines;
+    long long m_lastKeyTime = 0;
     std::string m_stderr;
 };
