@@ -33,7 +33,7 @@ public:
     {
     }
 
-    std::vector<KeymapDifference> run()
+    std::vector<KeymapDifference> run(size_t *presses)
     {
         const uint32_t groups = m_layout.groupCount();
         if (m_ours.groupCount() != groups)
@@ -54,6 +54,8 @@ public:
                 compareGroupSwitches(group);
         }
         m_layout.setGroup(0);
+        if (presses)
+            *presses = m_presses;
         return std::move(m_differences);
     }
 
@@ -89,6 +91,7 @@ private:
                         const XkbGroupEffect theirs = switches.effect(keycode, group, bits, super, capsLock);
                         const OurGroupEffect ours = m_ours.groupEffect(keycode, bits, super ? superKey : std::nullopt,
                                                                        capsLock);
+                        ++m_presses;
                         if (ours.afterPress == theirs.afterPress && ours.afterRelease == theirs.afterRelease)
                             continue;
                         add(Group::GroupSwitches,
@@ -104,6 +107,7 @@ private:
     {
         if (!m_layout.hasKey(keycode)) {
             const OurResult ours = m_ours.press(keycode, 0, false);
+            ++m_presses;
             if (ours.posted)
                 add(Group::Addition, linuxKeyNameOrCode(keycode), ourText(ours), "no such key",
                     "the layout lacks the key");
@@ -136,6 +140,7 @@ private:
         const XkbKeyResult theirs = m_layout.lookup(keycode, bits, capsLock);
         const KeyLevel level{keycode, bits, capsLock, theirs, frameworkKeyOf(theirs.keysym),
                              m_ours.press(keycode, bits, capsLock)};
+        ++m_presses;
         const OurResult &ours = level.ours;
         const FrameworkKey &expected = level.expected;
         // A dead key of ours posts nothing on its press, as the layout's does; its record names which one it is.
@@ -194,6 +199,7 @@ private:
     {
         const XkbKeyResult theirs = m_layout.lookup(keycode, bits, false);
         const OurResult ours = m_ours.press(keycode, bits, false);
+        ++m_presses;
         const uint32_t expected = frameworkKeyOf(theirs.keysym).key;
         if (ours.posted && ours.key != expected && ours.key >= 'A' && ours.key <= 'Z')
             add(Group::Limit, combination(keycode, bits, false), keyText(ours.key), keyText(expected),
@@ -244,6 +250,7 @@ private:
                 if (composed.status != XkbComposeResult::Status::Composed)
                     continue;
                 const OurResult ours = m_ours.pressAfter(dead, deadBits, keycode, bits);
+                ++m_presses;
                 const uint32_t expected = composed.characters.size() == 1 ? uint32_t(composed.characters[0]) : 0;
                 if (ours.posted && expected != 0 && ours.character == expected)
                     continue;
@@ -264,16 +271,17 @@ private:
     const std::vector<VKeymapFileGroup> m_groupNames;
     std::string m_wherePrefix;
     std::vector<KeymapDifference> m_differences;
+    size_t m_presses = 0;
 };
 
 } // namespace
 
-std::vector<KeymapDifference> compareWithLayout(const KeymapTablesView &tables, XkbLayout &layout)
+std::vector<KeymapDifference> compareWithLayout(const KeymapTablesView &tables, XkbLayout &layout, size_t *presses)
 {
-    return Comparison(tables, layout).run();
+    return Comparison(tables, layout).run(presses);
 }
 
-std::optional<std::vector<KeymapDifference>> compareFile(const char *path, const XkbLayoutNames &names)
+std::optional<FileComparison> compareFile(const char *path, const XkbLayoutNames &names)
 {
     const std::optional<VKeymapFileContents> contents = readKeymapFile(VString::fromLocal8Bit(path));
     if (!contents)
@@ -281,9 +289,12 @@ std::optional<std::vector<KeymapDifference>> compareFile(const char *path, const
     const std::unique_ptr<XkbLayout> layout = XkbLayout::compile(names);
     if (!layout)
         return std::nullopt;
-    return compareWithLayout({contents->keymap.get(), int32_t(contents->keymapCount), contents->composeTable.get(),
-                              int32_t(contents->composeCount), contents->groups},
-                             *layout);
+    FileComparison comparison;
+    comparison.differences =
+        compareWithLayout({contents->keymap.get(), int32_t(contents->keymapCount), contents->composeTable.get(),
+                           int32_t(contents->composeCount), contents->groups},
+                          *layout, &comparison.presses);
+    return comparison;
 }
 
 bool anyFailure(const std::vector<KeymapDifference> &differences)
@@ -294,9 +305,9 @@ bool anyFailure(const std::vector<KeymapDifference> &differences)
 
 int compareCommand(const char *path, const XkbLayoutNames &names)
 {
-    const std::optional<std::vector<KeymapDifference>> differences = compareFile(path, names);
-    if (!differences)
+    const std::optional<FileComparison> comparison = compareFile(path, names);
+    if (!comparison)
         return 1;
-    printDifferences(std::cout, *differences);
-    return anyFailure(*differences) ? 1 : 0;
+    printDifferences(std::cout, comparison->differences, Shown::All, {}, comparison->presses);
+    return anyFailure(comparison->differences) ? 1 : 0;
 }

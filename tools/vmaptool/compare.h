@@ -21,6 +21,7 @@
 // A combination the layout's key does not use, without a record of its own,
 // is not compared: the keymap falls back to the key's plain record there.
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -58,18 +59,28 @@ struct KeymapTablesView {
     std::span<const VKeymapFileGroup> groups = {};
 };
 
-// The layout is looked at group by group, and left at the first.
-std::vector<KeymapDifference> compareWithLayout(const KeymapTablesView &tables, XkbLayout &layout);
+// The layout is looked at group by group, and left at the first. With
+// presses, the number of key presses (a dead key's sequence counting as one)
+// whose results were set side by side.
+std::vector<KeymapDifference> compareWithLayout(const KeymapTablesView &tables, XkbLayout &layout,
+                                                size_t *presses = nullptr);
 
 // The differences grouped, each group under a heading (all groups, or only
-// those that fail), and a summary line after summaryPrefix.
+// those that fail), and a summary line after summaryPrefix, which ends with
+// the number of presses compared when one is given.
 enum class Shown { All, Failures };
 void printDifferences(std::ostream &out, const std::vector<KeymapDifference> &differences, Shown shown = Shown::All,
-                      std::string_view summaryPrefix = {});
+                      std::string_view summaryPrefix = {}, std::optional<size_t> presses = std::nullopt);
+
+// What compare found in a file: its differences and the presses compared.
+struct FileComparison {
+    std::vector<KeymapDifference> differences;
+    size_t presses = 0;
+};
 
 // FILE read as the plugin reads it, beside the layout; none, after saying why
 // on stderr, when either cannot be read.
-std::optional<std::vector<KeymapDifference>> compareFile(const char *path, const XkbLayoutNames &names);
+std::optional<FileComparison> compareFile(const char *path, const XkbLayoutNames &names);
 bool anyFailure(const std::vector<KeymapDifference> &differences);
 
 // The command: 0 when no failure remains, 1 when one does or nothing could be compared.
