@@ -26,24 +26,49 @@ namespace {
 using Failure = std::pair<Group, std::string>;  // the group and where
 
 // Where the built-in US tables type otherwise than XKB's us (rules evdev,
-// model pc105): Shift on the keypad with Num Lock on types the digit
-// (XKB navigates), the 102nd key has no Shift+AltGr record (XKB: ¦), SysRq
-// posts Control+\, the right Alt is AltGr, and two media keys have other
-// framework codes than XKB's keysyms (Cancel, Play, Pause).
+// model pc105), by design: Shift on the keypad with Num Lock on types the
+// digit (XKB navigates), with AltGr, Control or Alt too; Shift with Control
+// or Alt types the plain level of the digit and punctuation keys, and so does
+// Shift+AltGr where the tables have no record for it (XKB's us has no third
+// level: it types the Shift level); the 102nd key has no Shift+AltGr record
+// (XKB: ¦), SysRq posts Control+\, the right Alt is AltGr, and two media keys
+// have other framework codes than XKB's keysyms (Cancel, Play, Pause).
 std::set<Failure> builtinUsDifferences()
 {
     std::set<Failure> expected;
+    const auto typesOtherwise = [&](const std::string &where) {
+        expected.insert({Group::Characters, where});
+        expected.insert({Group::KeyCodes, where});
+    };
+    const auto shortcutsWithShift = [&](const std::string &key) {
+        for (const char *modifiers : {" Shift+Control", " Shift+Alt", " Shift+Control+Alt"})
+            expected.insert({Group::KeyCodes, key + modifiers});
+    };
     for (const char *key : {"KEY_KP7", "KEY_KP8", "KEY_KP9", "KEY_KP4", "KEY_KP5", "KEY_KP6", "KEY_KP1", "KEY_KP2",
                             "KEY_KP3", "KEY_KP0", "KEY_KPDOT"}) {
-        expected.insert({Group::Characters, std::string(key) + " Shift"});
-        expected.insert({Group::KeyCodes, std::string(key) + " Shift"});
+        typesOtherwise(std::string(key) + " Shift");
+        typesOtherwise(std::string(key) + " Shift+AltGr");
+        shortcutsWithShift(key);
     }
-    expected.insert({Group::Characters, "KEY_102ND Shift+AltGr"});
-    expected.insert({Group::KeyCodes, "KEY_102ND Shift+AltGr"});
-    expected.insert({Group::Characters, "KEY_SYSRQ"});
-    expected.insert({Group::KeyCodes, "KEY_SYSRQ"});
-    for (const char *key : {"KEY_RIGHTALT", "KEY_STOP", "KEY_PLAYPAUSE", "KEY_PLAYPAUSE Shift"})
-        expected.insert({Group::KeyCodes, key});
+    for (const char *key : {"KEY_1", "KEY_2", "KEY_3", "KEY_4", "KEY_5", "KEY_6", "KEY_7", "KEY_8", "KEY_9", "KEY_0",
+                            "KEY_MINUS", "KEY_EQUAL", "KEY_LEFTBRACE", "KEY_RIGHTBRACE", "KEY_SEMICOLON",
+                            "KEY_APOSTROPHE", "KEY_GRAVE", "KEY_BACKSLASH", "KEY_COMMA", "KEY_DOT", "KEY_SLASH",
+                            "KEY_102ND"}) {
+        shortcutsWithShift(key);
+        // The tables' own Shift+AltGr dead keys are additions.
+        if (std::string(key) != "KEY_APOSTROPHE" && std::string(key) != "KEY_GRAVE")
+            typesOtherwise(std::string(key) + " Shift+AltGr");
+    }
+    expected.erase({Group::KeyCodes, "KEY_MINUS Shift+Control"});  // the tables' own record: _
+    for (const char *where : {"KEY_SYSRQ", "KEY_SYSRQ Shift", "KEY_SYSRQ AltGr", "KEY_SYSRQ Shift+AltGr"})
+        typesOtherwise(where);
+    expected.insert({Group::KeyCodes, "KEY_RIGHTALT"});
+    for (const char *modifiers : {"", " Shift", " AltGr", " Shift+AltGr", " Control", " Alt", " Control+Alt",
+                                  " Shift+Control", " Shift+Alt", " Shift+Control+Alt"})
+        expected.insert({Group::KeyCodes, std::string("KEY_STOP") + modifiers});
+    // With Shift and Control or Alt, XKB's Pause keysym has no framework key: an addition.
+    for (const char *modifiers : {"", " Shift", " AltGr", " Shift+AltGr", " Control", " Alt", " Control+Alt"})
+        expected.insert({Group::KeyCodes, std::string("KEY_PLAYPAUSE") + modifiers});
     return expected;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "level_pair_records.h"
+#include "vnamespace.h"
 
 using namespace VKeymap;
 using Group = KeymapDifference::Group;
@@ -36,24 +37,43 @@ bool capsExpressible(const XkbLayout &layout, uint16_t keycode, uint8_t bits)
     return levelPairRecords(before, keycode, lower, targets).has_value();
 }
 
-// Whether the dead key pressed twice, or followed by space, composes one
-// BMP character: the character a dead key record starts its sequences with.
-bool hasOwnCharacter(const XkbLayout &layout, xkb_keysym_t dead)
+// Whether a record can type what the layout types with Num Lock on and off:
+// one without the Keypad flag types the same either way, one with it the
+// keypad's navigation key with Num Lock off, which is what the layout types
+// there on the key's plain level.
+bool numLockExpressible(const XkbLayout &layout, const KeyPress &press)
 {
-    if (!layout.canCompose())
+    const xkb_keysym_t off = layout.lookup(press.keycode, press.bits, press.capsLock, false).keysym;
+    if (off == layout.lookup(press.keycode, press.bits, press.capsLock, true).keysym)
         return true;
-    for (const xkb_keysym_t second : {dead, xkb_keysym_t(XKB_KEY_space)}) {
-        const XkbComposeResult composed = layout.compose({dead, second});
-        if (composed.status == XkbComposeResult::Status::Composed && composed.characters.size() == 1
-            && composed.characters[0] <= 0xffff)
-            return true;
-    }
-    return false;
+    const FrameworkKey typed = frameworkKeyOf(off);
+    const FrameworkKey navigation = frameworkKeyOf(layout.lookup(press.keycode, 0, press.capsLock, false).keysym);
+    return typed.key == navigation.key && typed.character == 0 && navigation.character == 0;
+}
+
+constexpr const char *ignoredModifier = "the layout's key ignores the modifier";
+constexpr const char *numLockLimit = "Num Lock off types what is neither the Num Lock level nor the keypad's "
+                                     "navigation key (Shift inverting Num Lock): a record types one of the two";
+
+// With Control or Alt held, the key code that a shortcut matches.
+std::vector<DifferenceKind> classifyShortcut(const KeyLevel &level)
+{
+    const OurResult &ours = level.ours;
+    const uint32_t expected = level.expected.key;
+    if (ours.posted && ours.key >= 'A' && ours.key <= 'Z' && expected > 0x7f && expected < Vt::Key_Escape)
+        return {{Group::Limit, "shortcuts post a Latin capital, as the built-in keymap's do"}};
+    if (level.ownRecord && level.theirs.ignoresModifier)
+        return {{Group::Addition, ignoredModifier}};
+    if (expected == Vt::Key_unknown && level.expected.character == 0)
+        return {{Group::Addition, "XKB's keysym there stands for no key of the framework"}};
+    if (level.theirs.level >= 4)
+        return {{Group::Limit, "level " + std::to_string(level.theirs.level + 1) + "; the format has four"}};
+    return {{Group::KeyCodes, ""}};
 }
 
 std::string capsLockLimit(const KeyLevel &level)
 {
-    return std::string(level.bits & ModAltGrBit ? "no order of records types this on the AltGr levels"
+    return std::string(level.press.bits & ModAltGrBit ? "no order of records types this on the AltGr levels"
                                                 : "no records can type this: the key's plain record also answers "
                                                   "Caps Lock, alone or (as a Letter) with Shift") +
            (level.theirs.level >= 4 ? "; XKB's level " + std::to_string(level.theirs.level + 1) : std::string());
@@ -65,18 +85,24 @@ std::vector<DifferenceKind> classifyLevel(const XkbLayout &layout, const KeyLeve
 {
     const XkbKeyResult &theirs = level.theirs;
     const OurResult &ours = level.ours;
+    const KeyPress &press = level.press;
+    if (!press.numLock && !numLockExpressible(layout, press))
+        return {{Group::Limit, numLockLimit}};
+    if (press.shortcut())
+        return classifyShortcut(level);
+    // A record of the keymap's own for a modifier that the layout's key does not use.
+    if (level.ownRecord && theirs.ignoresModifier)
+        return {{Group::Addition, ignoredModifier}};
     const bool theirsDead = XkbLayout::isDeadKeysym(theirs.keysym);
     if (theirs.capitalWithoutCharacter && ours.posted && ours.character != 0)
         return {{Group::Addition, "XKB's capital is a keysym without a character; the keymap types the level's own"}};
-    if (level.capsLock && !capsExpressible(layout, level.keycode, level.bits))
+    if (press.capsLock && !capsExpressible(layout, press.keycode, press.bits))
         return {{Group::Limit, capsLockLimit(level)}};
-    if (theirs.level >= 4 && !level.capsLock)
+    if (theirs.level >= 4 && !press.capsLock)
         return {{Group::Limit, "level " + std::to_string(theirs.level + 1) + "; the format has four"}};
     if (level.expected.character > 0xffff)
         return {{Group::Limit, "a character outside the BMP"}};
-    if (theirsDead && !hasOwnCharacter(layout, theirs.keysym))
-        return {{Group::Limit, "a dead key that composes no character of its own, which a dead key record needs"}};
-    if (level.capsLock)
+    if (press.capsLock)
         return {{Group::CapsLock, ""}};
     if (theirsDead || ours.deadKey)
         return {{Group::DeadKeys, ""}};

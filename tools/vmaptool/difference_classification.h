@@ -8,18 +8,28 @@
 #include <vector>
 
 #include "compare.h"
+#include "vkeymap.h"
 #include "our_translation.h"
 #include "xkb_framework_keys.h"
 #include "xkb_layout.h"
 
-// One key under one combination: what the layout and our translation type there.
-struct KeyLevel {
+// One press of a key: the modifier bits held (VKeymap::ModifierBit) and the locks.
+struct KeyPress {
     uint16_t keycode;
     uint8_t bits;
     bool capsLock;
+    bool numLock;
+    // With Control or Alt held: a shortcut, matched by its key code.
+    bool shortcut() const { return bits & (VKeymap::ModControlBit | VKeymap::ModAltBit); }
+};
+
+// One key under one combination: what the layout and our translation type there.
+struct KeyLevel {
+    KeyPress press;
     XkbKeyResult theirs;
     FrameworkKey expected;  // what the layout's keysym stands for
     OurResult ours;
+    bool ownRecord;  // the keymap has a record for exactly the modifiers held
 };
 
 // The group of a difference, and for a limit or an addition why it is no failure.

@@ -26,6 +26,8 @@ constexpr KeysymKey keysymKeys[] = {
     {XKB_KEY_Delete, Vt::Key_Delete},
     {XKB_KEY_KP_Delete, Vt::Key_Delete},
     {XKB_KEY_Pause, Vt::Key_Pause},
+    // Control with Pause is Break: the framework knows it as Pause with Control.
+    {XKB_KEY_Break, Vt::Key_Pause},
     {XKB_KEY_Clear, Vt::Key_Clear},
     {XKB_KEY_KP_Begin, Vt::Key_Clear},
     {XKB_KEY_Home, Vt::Key_Home},
