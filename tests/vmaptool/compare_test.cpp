@@ -170,7 +170,7 @@ TEST_F(CompareTest, ABrokenLetterIsReportedAndNothingElse)
 
 TEST_F(CompareTest, DeadKeySequencesFollowTheComposeTable)
 {
-    // de's key right of ß is dead acute; with the built-in compose table it makes é but not ź.
+    // de's key right of ß is dead acute; with the built-in compose table it makes é but not ć.
     const auto de = compile("de");
     ASSERT_TRUE(de);
     std::vector<KeymapEntry> keymap = builtinKeymap();
@@ -184,7 +184,7 @@ TEST_F(CompareTest, DeadKeySequencesFollowTheComposeTable)
     }
     EXPECT_FALSE(deadFailures.contains("KEY_E"));
     EXPECT_FALSE(deadFailures.contains("KEY_A Shift"));
-    EXPECT_TRUE(deadFailures.contains("KEY_Y"));  // de's z: XKB composes ź
+    EXPECT_TRUE(deadFailures.contains("KEY_C"));  // XKB composes ć
 }
 
 // A converted layout with one key's records replaced by what an older

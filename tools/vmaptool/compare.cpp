@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,6 +68,8 @@ public:
             m_ours.setGroup(group);
             // Where there are groups, each difference names its group.
             m_wherePrefix = groups < 2 ? std::string() : groupName(group) + ": ";
+            m_saidForKey.clear();
+            m_typesAlone.clear();
             for (uint16_t keycode = 1; keycode <= LastKeycode; ++keycode) {
                 if (!m_layout.hasKey(keycode) && !m_ours.hasRecords(keycode))
                     continue;
@@ -206,8 +209,11 @@ private:
         const std::string where = pressText(press);
         const KeymapEntry *record = m_ours.usedRecord(press.keycode, press.bits, press.capsLock);
         const uint32_t ourDeadKey = record && (record->flags & DeadKey) ? record->key & Vt::KeyCodeMask : 0;
-        for (const DifferenceKind &kind : classifyLevel(m_layout, level))
+        for (const DifferenceKind &kind : classifyLevel(m_layout, level)) {
+            if (kind.oncePerKey && !m_saidForKey.insert(press.keycode).second)
+                continue;
             addLevelDifference(kind, where, level, ourDeadKey);
+        }
         return outcome;
     }
 
@@ -245,6 +251,8 @@ private:
             add(kind.group, where, ourText(ours), layoutText(level.theirs), kind.reason);
     }
 
+    // Every dead key of the layout, with Num Lock on and, where Num Lock
+    // changes what the layout's keys give, off.
     void compareDeadKeys()
     {
         if (!m_layout.canCompose())
@@ -253,13 +261,35 @@ private:
             if (!m_layout.hasKey(dead))
                 continue;
             for (const uint8_t deadBits : levelCombinations) {
-                const XkbKeyResult deadKey = m_layout.lookup(dead, deadBits, false);
-                const KeymapEntry *record = m_ours.usedRecord(dead, deadBits, false);
-                // Where our key is no dead key, the key comparison has said so.
-                if (XkbLayout::isDeadKeysym(deadKey.keysym) && record && (record->flags & DeadKey))
-                    compareSequencesAfter(dead, deadBits, deadKey.keysym);
+                for (const bool numLock : {true, false}) {
+                    const XkbKeyResult deadKey = m_layout.lookup(dead, deadBits, false, numLock);
+                    const KeymapEntry *record = m_ours.usedRecord(dead, deadBits, false);
+                    // Where our key is no dead key, or the layout's lies above
+                    // the fourth level, the key comparison has said so.
+                    if (XkbLayout::isDeadKeysym(deadKey.keysym) && deadKey.level < 4 && record
+                        && (record->flags & DeadKey))
+                        compareSequencesAfter({dead, deadBits, false, numLock}, deadKey.keysym);
+                }
             }
         }
+    }
+
+    // Whether our press alone types the character of the layout's keysym (or
+    // is the same dead key): where it does not, the key comparison has said
+    // so, and a sequence ending in it would say it again. Asked once per press.
+    bool typesAlone(const KeyPress &press, xkb_keysym_t keysym)
+    {
+        const uint32_t at = uint32_t(press.keycode) << 8 | uint32_t(press.bits) << 2 | uint32_t(press.capsLock) << 1
+                          | uint32_t(press.numLock);
+        auto found = m_typesAlone.find(at);
+        if (found == m_typesAlone.end()) {
+            const OurResult ours = m_ours.press(press.keycode, press.bits, press.capsLock, press.numLock);
+            const bool same = XkbLayout::isDeadKeysym(keysym)
+                                  ? ours.deadKey
+                                  : ours.posted && ours.character == frameworkKeyOf(keysym).character;
+            found = m_typesAlone.emplace(at, same).first;
+        }
+        return found->second;
     }
 
     // What the layout's compose table makes of a dead key and the next keysym,
@@ -274,11 +304,15 @@ private:
     }
 
     // The dead key followed by every key at every level, with Caps Lock off
-    // and on; where Caps Lock changes nothing on the layout's side, once.
-    void compareSequencesAfter(uint16_t dead, uint8_t deadBits, xkb_keysym_t deadKeysym)
+    // and on; where Caps Lock changes nothing on the layout's side, once, and
+    // with Num Lock off only where Num Lock changes what the layout gives.
+    void compareSequencesAfter(const KeyPress &deadPress, xkb_keysym_t deadKeysym)
     {
-        const std::string deadWhere =
-            combination(dead, deadBits, false) + " (" + XkbLayout::keysymName(deadKeysym) + ")";
+        const bool numLock = deadPress.numLock;
+        const bool deadAsWithNumLock =
+            !numLock && m_layout.lookup(deadPress.keycode, deadPress.bits, false, true).keysym == deadKeysym;
+        const std::string deadWhere = combination(deadPress.keycode, deadPress.bits, false) + " ("
+                                      + XkbLayout::keysymName(deadKeysym) + ")" + (numLock ? "" : ", Num Lock off");
         bool chainReported = false;
         for (uint16_t keycode = 1; keycode <= LastKeycode; ++keycode) {
             if (!m_layout.hasKey(keycode) || !m_ours.hasRecords(keycode)
@@ -288,8 +322,12 @@ private:
                 xkb_keysym_t withoutCaps = XKB_KEY_NoSymbol;
                 bool differedWithoutCaps = false;
                 for (const bool capsLock : {false, true}) {
-                    const XkbKeyResult next = m_layout.lookup(keycode, bits, capsLock);
-                    if (next.keysym == XKB_KEY_NoSymbol || (capsLock && next.keysym == withoutCaps))
+                    const XkbKeyResult next = m_layout.lookup(keycode, bits, capsLock, numLock);
+                    if (next.keysym == XKB_KEY_NoSymbol || (capsLock && next.keysym == withoutCaps)
+                        || next.level >= 4
+                        || (deadAsWithNumLock
+                            && next.keysym == m_layout.lookup(keycode, bits, capsLock, true).keysym)
+                        || !typesAlone({keycode, bits, capsLock, numLock}, next.keysym))
                         continue;
                     withoutCaps = next.keysym;
                     const XkbComposeResult &result = composed(deadKeysym, next.keysym);
@@ -302,7 +340,8 @@ private:
                     }
                     if (result.status != XkbComposeResult::Status::Composed)
                         continue;
-                    const OurResult ours = m_ours.pressAfter(dead, deadBits, keycode, bits, capsLock);
+                    const OurResult ours = m_ours.pressAfter(deadPress.keycode, deadPress.bits, keycode, bits, capsLock,
+                                                             numLock);
                     ++m_presses;
                     const uint32_t expected = result.characters.size() == 1 ? uint32_t(result.characters[0]) : 0;
                     if (ours.posted && expected != 0 && ours.character == expected)
@@ -332,6 +371,8 @@ private:
     std::vector<KeymapDifference> m_differences;
     size_t m_presses = 0;
     std::map<std::pair<xkb_keysym_t, xkb_keysym_t>, XkbComposeResult> m_composed;
+    std::set<uint16_t> m_saidForKey;  // the keys of the group whose once-per-key limit is said
+    std::map<uint32_t, bool> m_typesAlone;  // by press, in the group
 };
 
 } // namespace

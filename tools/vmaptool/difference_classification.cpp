@@ -40,11 +40,13 @@ bool capsExpressible(const XkbLayout &layout, uint16_t keycode, uint8_t bits)
 // Whether a record can type what the layout types with Num Lock on and off:
 // one without the Keypad flag types the same either way, one with it the
 // keypad's navigation key with Num Lock off, which is what the layout types
-// there on the key's plain level.
+// there on the key's plain level. Where Num Lock chooses a level above the
+// fourth, which no record reaches, the records type what Num Lock off does.
 bool numLockExpressible(const XkbLayout &layout, const KeyPress &press)
 {
+    const XkbKeyResult on = layout.lookup(press.keycode, press.bits, press.capsLock, true);
     const xkb_keysym_t off = layout.lookup(press.keycode, press.bits, press.capsLock, false).keysym;
-    if (off == layout.lookup(press.keycode, press.bits, press.capsLock, true).keysym)
+    if (off == on.keysym || on.level >= 4)
         return true;
     const FrameworkKey typed = frameworkKeyOf(off);
     const FrameworkKey navigation = frameworkKeyOf(layout.lookup(press.keycode, 0, press.capsLock, false).keysym);
@@ -56,13 +58,13 @@ constexpr const char *numLockLimit = "Num Lock off types what is neither the Num
                                      "navigation key (Shift inverting Num Lock): a record types one of the two";
 
 // With Control or Alt held, the key code that a shortcut matches.
-std::vector<DifferenceKind> classifyShortcut(const KeyLevel &level)
+std::vector<DifferenceKind> classifyShortcut(const XkbLayout &layout, const KeyLevel &level)
 {
     const OurResult &ours = level.ours;
     const uint32_t expected = level.expected.key;
     if (ours.posted && ours.key >= 'A' && ours.key <= 'Z' && expected > 0x7f && expected < Vt::Key_Escape)
         return {{Group::Limit, "shortcuts post a Latin capital, as the built-in keymap's do"}};
-    if (level.ownRecord && level.theirs.ignoresModifier)
+    if (level.ownRecord && layout.ignoresHeldModifier(level.press.keycode, level.press.bits))
         return {{Group::Addition, ignoredModifier}};
     if (expected == Vt::Key_unknown && level.expected.character == 0)
         return {{Group::Addition, "XKB's keysym there stands for no key of the framework"}};
@@ -88,10 +90,16 @@ std::vector<DifferenceKind> classifyLevel(const XkbLayout &layout, const KeyLeve
     const KeyPress &press = level.press;
     if (!press.numLock && !numLockExpressible(layout, press))
         return {{Group::Limit, numLockLimit}};
+    if (press.numLock && theirs.level >= 4
+        && layout.lookup(press.keycode, press.bits, press.capsLock, false).level < 4)
+        return {{Group::Limit,
+                 "Num Lock locks levels above the fourth on this key (XKB's level " + std::to_string(theirs.level + 1)
+                     + "): the keymap types as without it",
+                 true}};
     if (press.shortcut())
-        return classifyShortcut(level);
+        return classifyShortcut(layout, level);
     // A record of the keymap's own for a modifier that the layout's key does not use.
-    if (level.ownRecord && theirs.ignoresModifier)
+    if (level.ownRecord && layout.ignoresHeldModifier(press.keycode, press.bits))
         return {{Group::Addition, ignoredModifier}};
     const bool theirsDead = XkbLayout::isDeadKeysym(theirs.keysym);
     if (theirs.capitalWithoutCharacter && ours.posted && ours.character != 0)

@@ -36,6 +36,9 @@ struct KeyLevel {
 struct DifferenceKind {
     KeymapDifference::Group group;
     std::string reason;
+    // A limit said once for the key, not for each combination (de neo: Num
+    // Lock locks the fifth level on every key of the main block).
+    bool oncePerKey = false;
 };
 
 // One kind for each way the combination differs: a press that posts both

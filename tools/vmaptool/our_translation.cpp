@@ -32,9 +32,9 @@ OurResult OurTranslation::press(uint16_t keycode, uint8_t bits, bool capsLock, b
 }
 
 OurResult OurTranslation::pressAfter(uint16_t deadKeycode, uint8_t deadBits, uint16_t keycode, uint8_t bits,
-                                     bool capsLock)
+                                     bool capsLock, bool numLock)
 {
-    reset(false);
+    reset(false, numLock);
     pressNow(deadKeycode, deadBits);
     m_translator.keyState.locks[VKeyState::Lock::Caps] = capsLock;
     return pressNow(keycode, bits);

@@ -55,8 +55,9 @@ public:
     OurTranslation &operator=(const OurTranslation &) = delete;
 
     OurResult press(uint16_t keycode, uint8_t bits, bool capsLock, bool numLock = true);
-    // keycode pressed under bits (and Caps Lock) after the dead key, Num Lock on.
-    OurResult pressAfter(uint16_t deadKeycode, uint8_t deadBits, uint16_t keycode, uint8_t bits, bool capsLock);
+    // keycode pressed under bits (and Caps Lock) after the dead key.
+    OurResult pressAfter(uint16_t deadKeycode, uint8_t deadBits, uint16_t keycode, uint8_t bits, bool capsLock,
+                         bool numLock);
     // Whether the key has a record of its own for exactly these held modifiers.
     bool hasRecordFor(uint16_t keycode, uint8_t bits, bool capsLock) const;
     // The record that a press finds (a dead key's posts nothing); null for none.

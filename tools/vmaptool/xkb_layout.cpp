@@ -68,19 +68,27 @@ XkbKeyResult XkbLayout::lookup(uint16_t evdevCode, uint8_t modifierBits, bool ca
     result.capitalWithoutCharacter = capsLock && count == 1 && syms[0] != result.keysym && result.character == 0
                                   && xkb_keysym_to_utf32(syms[0]) != 0;
 
-    // A modifier is ignored where the key types the same without it, whatever
-    // its type says (Shift and Control on F1 choose levels of the same
-    // keysym). One that the type preserves may still choose a level of
-    // another (Shift on the keypad minus of no: −).
-    const auto ignores = [&](uint8_t bit) {
-        if (!(modifierBits & bit))
-            return false;
-        xkb_state_update_mask(state, held & ~m_masks.of(bit), 0, locked, 0, 0, m_group);
-        return xkb_state_key_get_one_sym(state, key) == result.keysym;
-    };
-    using namespace VKeymap;
-    result.ignoresModifier = ignores(ModShiftBit) || ignores(ModAltGrBit) || ignores(ModControlBit) || ignores(ModAltBit);
     return result;
+}
+
+bool XkbLayout::ignoresHeldModifier(uint16_t evdevCode, uint8_t modifierBits) const
+{
+    const xkb_keycode_t key = evdevCode + EvdevOffset;
+    xkb_state *state = m_state.get();
+    const auto keysym = [&](uint8_t bits, xkb_mod_mask_t locked) {
+        xkb_state_update_mask(state, m_masks.of(bits), 0, locked, 0, 0, m_group);
+        return xkb_state_key_get_one_sym(state, key);
+    };
+    for (const uint8_t bit : {VKeymap::ModShiftBit, VKeymap::ModAltGrBit, VKeymap::ModControlBit, VKeymap::ModAltBit}) {
+        if (!(modifierBits & bit))
+            continue;
+        bool unused = true;
+        for (const xkb_mod_mask_t locked : {xkb_mod_mask_t(0), m_masks.caps, m_masks.num, m_masks.caps | m_masks.num})
+            unused = unused && keysym(modifierBits, locked) == keysym(uint8_t(modifierBits & ~bit), locked);
+        if (unused)
+            return true;
+    }
+    return false;
 }
 
 XkbComposeResult XkbLayout::compose(const std::vector<xkb_keysym_t> &keysyms) const
