@@ -14,6 +14,7 @@
 #include "compose_records.h"
 #include "conversion_limits.h"
 #include "group_switch_records.h"
+#include "keypad_records.h"
 #include "xkb_group_switches.h"
 #include "level_pair_records.h"
 #include "typed_characters.h"
@@ -29,6 +30,27 @@ namespace {
 // The four levels a record can reach, as modifier bits: plain, Shift, AltGr, Shift+AltGr.
 constexpr uint8_t levelModifiers[4] = {0, ModShiftBit, ModAltGrBit, ModShiftBit | ModAltGrBit};
 constexpr uint8_t ControlAndAlt = ModControlBit | ModAltBit;
+// The combinations of shortcuts, with and without Shift; AltGr with them
+// leaves a letter key posting its letter, as in the built-in keymap.
+constexpr uint8_t shortcutModifiers[] = {ModControlBit, ModShiftBit | ModControlBit, ModAltBit,
+                                         ModShiftBit | ModAltBit, ControlAndAlt, ModShiftBit | ControlAndAlt};
+
+// The framework's modifier flags of the modifier bits (AltGr has none).
+constexpr uint32_t frameworkFlags(uint8_t bits)
+{
+    return ((bits & ModShiftBit) ? uint32_t(Vt::ShiftModifier) : 0u)
+         | ((bits & ModControlBit) ? uint32_t(Vt::ControlModifier) : 0u)
+         | ((bits & ModAltBit) ? uint32_t(Vt::AltModifier) : 0u);
+}
+
+// A keysym of a level that stands for no framework key and types no
+// character (Ctrl+Alt on the keypad's operators: XF86ClearGrab): the plain
+// record answers there rather than a record that posts the unknown key.
+bool standsForNoKey(xkb_keysym_t keysym)
+{
+    const FrameworkKey key = frameworkKeyOf(keysym);
+    return key.key == Vt::Key_unknown && key.character == 0;
+}
 // XKB key codes are evdev key codes plus 8.
 constexpr xkb_keycode_t xkbKeycode(uint16_t keycode) { return xkb_keycode_t(keycode) + 8; }
 constexpr uint16_t highestKeycode = 255 - 8;
@@ -36,12 +58,8 @@ constexpr uint16_t highestKeycode = 255 - 8;
 class Converter {
 public:
     Converter(xkb_context *context, xkb_keymap *keymap)
-        : m_keymap(keymap), m_masks(keymap), m_compose(context, m_limits)
+        : m_keymap(keymap), m_masks(keymap), m_state(xkb_state_new(keymap)), m_compose(context, m_limits)
     {
-        m_shift = namedModifierMask(keymap, XKB_MOD_NAME_SHIFT);
-        m_lock = namedModifierMask(keymap, XKB_MOD_NAME_CAPS);
-        m_numLock = namedModifierMask(keymap, XKB_MOD_NAME_NUM);
-        m_levelThree = levelThreeMask(keymap);
     }
 
     // With problems, the ways the keymap switches groups that records cannot express.
@@ -85,36 +103,59 @@ public:
 
 private:
     struct Levels {
-        std::array<xkb_keysym_t, 4> plain{};     // Caps Lock off
-        std::array<xkb_keysym_t, 4> withCaps{};  // Caps Lock on
+        bool keypad = false;                             // read with Num Lock on, and off too
+        std::array<xkb_keysym_t, 4> plain{};             // Caps Lock off
+        std::array<xkb_keysym_t, 4> withCaps{};          // Caps Lock on
+        std::array<xkb_keysym_t, 4> withoutNumLock{};    // keypad keys: Num Lock off, Caps Lock off
+        std::array<xkb_level_index_t, 4> levelIndex{};   // the XKB level of each plain one
     };
+
+    // The keysym that the key gives in the group being converted under the
+    // modifiers held and locked, and (where asked) the level it is on.
+    xkb_keysym_t keysymWith(uint16_t keycode, xkb_mod_mask_t held, xkb_mod_mask_t locked,
+                            xkb_level_index_t *level = nullptr) const
+    {
+        if (!m_state)
+            return XKB_KEY_NoSymbol;
+        xkb_state_update_mask(m_state.get(), held, 0, locked, 0, 0, m_group);
+        if (level)
+            *level = xkb_state_key_get_level(m_state.get(), xkbKeycode(keycode), keyGroupOf(keycode));
+        return xkb_state_key_get_one_sym(m_state.get(), xkbKeycode(keycode));
+    }
+
+    // Num Lock chooses levels of the keypad only: a key that gives a keypad
+    // keysym without it, or one on the keypad that gives one with it. Every
+    // other key is read with Num Lock off, for a layout may use it as a lock
+    // of its own (de neo locks its fifth level with it).
+    bool isKeypadKey(uint16_t keycode) const
+    {
+        return isKeypadKeysym(keysymWith(keycode, 0, 0))
+            || (onKeypad(keycode) && isKeypadKeysym(keysymWith(keycode, 0, m_masks.num)));
+    }
+
+    xkb_mod_mask_t numLockOf(uint16_t keycode) const { return isKeypadKey(keycode) ? m_masks.num : 0; }
 
     Levels levelsOf(uint16_t keycode) const
     {
         Levels levels;
-        const XkbStatePtr state(xkb_state_new(m_keymap));
-        if (!state)
-            return levels;
-        for (int level = 0; level < 4; ++level) {
-            const xkb_mod_mask_t held = ((level & 1) ? m_shift : 0) | ((level & 2) ? m_levelThree : 0);
-            // Num Lock on: the keypad types digits, and the translator itself navigates while it is off.
-            xkb_state_update_mask(state.get(), held, 0, m_numLock, 0, 0, m_group);
-            levels.plain[size_t(level)] = xkb_state_key_get_one_sym(state.get(), xkbKeycode(keycode));
-            xkb_state_update_mask(state.get(), held, 0, m_numLock | m_lock, 0, 0, m_group);
-            levels.withCaps[size_t(level)] = xkb_state_key_get_one_sym(state.get(), xkbKeycode(keycode));
+        levels.keypad = isKeypadKey(keycode);
+        // The keypad is read with Num Lock on: it types digits there, and the
+        // translator itself navigates while it is off, where the records let it.
+        const xkb_mod_mask_t numLock = levels.keypad ? m_masks.num : 0;
+        for (size_t level = 0; level < 4; ++level) {
+            const xkb_mod_mask_t held = m_masks.of(levelModifiers[level]);
+            levels.plain[level] = keysymWith(keycode, held, numLock, &levels.levelIndex[level]);
+            levels.withCaps[level] = keysymWith(keycode, held, numLock | m_masks.caps);
+            levels.withoutNumLock[level] = keysymWith(keycode, held, 0);
         }
         return levels;
     }
 
     // What the key gives in the group being converted under any of the
-    // modifier bits Shift, AltGr, Control and Alt (Num Lock on).
+    // modifier bits Shift, AltGr, Control and Alt (Num Lock on for the keypad).
     xkb_keysym_t keysymAt(uint16_t keycode, uint8_t modifiers) const
     {
-        const XkbStatePtr state(xkb_state_new(m_keymap));
-        if (!state)
-            return XKB_KEY_NoSymbol;
-        xkb_state_update_mask(state.get(), m_masks.of(modifiers), 0, m_numLock, 0, 0, m_group);
-        return xkb_state_key_get_one_sym(state.get(), xkbKeycode(keycode));
+        return keysymWith(keycode, m_masks.of(modifiers), numLockOf(keycode));
     }
 
     // The group of its own symbols that a key takes in the group being converted.
@@ -143,7 +184,6 @@ private:
     }
 
     static bool isDeadKey(xkb_keysym_t keysym) { return keysym >= XKB_KEY_dead_grave && keysym <= 0xfe8f; }
-    static bool isKeypad(xkb_keysym_t keysym) { return keysym >= XKB_KEY_KP_Space && keysym <= XKB_KEY_KP_9; }
 
     // The record of one level; its character goes into characters (by default
     // the layout's, which dead keys compose with).
@@ -260,7 +300,7 @@ private:
             return;
         if (addModifierOrLockKey(keycode, namedFrameworkKey(plain).value_or(0)))
             return;
-        if (isKeypad(plain))
+        if (levels.keypad)
             convertKeypadKey(keycode, levels);
         else
             convertTypingKey(keycode, levels);
@@ -288,41 +328,45 @@ private:
         return true;
     }
 
+    // Each level the plain record does not answer gets a record that types
+    // it with Num Lock on and off, as far as one can; so do Shift, Control and
+    // Alt where they choose other keysyms (Shift+Control with Num Lock on
+    // navigates as Shift does).
     void convertKeypadKey(uint16_t keycode, const Levels &levels)
     {
-        const xkb_keysym_t plain = levels.plain[0];
-        KeymapEntry record = levelRecord(keycode, plain, 0);
-        record.key |= Vt::KeypadModifier;
-        m_records.push_back(record);
-        // Shift with Num Lock on navigates, as without Num Lock. The record
-        // brings its flags: Keypad keeps the translator navigating with Num Lock off.
-        const xkb_keysym_t shifted = levels.plain[1];
-        if (const std::optional<uint32_t> navigation = namedFrameworkKey(shifted))
-            m_records.push_back({keycode, NoCharacter, *navigation | Vt::KeypadModifier | Vt::ShiftModifier,
-                                 ModShiftBit, 0, 0});
-        else if (shifted != plain)
-            m_records.push_back(levelRecord(keycode, shifted, ModShiftBit));  // no's and bépo's minus sign
-        addKeypadAltGrLevels(keycode, levels);
+        const KeypadLevel plain{levels.plain[0], levels.withoutNumLock[0], levels.levelIndex[0]};
+        const auto answeredByPlain = [&](const KeypadLevel &level) {
+            return level.withNumLock == plain.withNumLock && level.withoutNumLock == plain.withoutNumLock;
+        };
+        m_records.push_back(keypadRecord(keycode, plain, 0));
+        for (size_t level = 1; level < 4; ++level) {
+            const KeypadLevel keys{levels.plain[level], levels.withoutNumLock[level], levels.levelIndex[level]};
+            if (!answeredByPlain(keys))
+                m_records.push_back(keypadRecord(keycode, keys, levelModifiers[level]));
+        }
+        for (const uint8_t shortcut : shortcutModifiers) {
+            const xkb_mod_mask_t held = m_masks.of(shortcut);
+            KeypadLevel keys{};
+            keys.withNumLock = keysymWith(keycode, held, m_masks.num, &keys.levelWithNumLock);
+            keys.withoutNumLock = keysymWith(keycode, held, 0);
+            if (!answeredByPlain(keys) && !standsForNoKey(keys.withNumLock))
+                m_records.push_back(keypadRecord(keycode, keys, shortcut));
+        }
     }
 
-    // AltGr levels of their own (bépo's arrows, a decimal comma); without a
-    // record of its own a level types the plain record. A key of two levels
-    // only ignores AltGr: its Shift+AltGr navigates as Shift does.
-    void addKeypadAltGrLevels(uint16_t keycode, const Levels &levels)
+    // A record with the Keypad flag brings its modifier flags: it gets none
+    // added, so it carries those of its own modifiers.
+    KeymapEntry keypadRecord(uint16_t keycode, const KeypadLevel &keys, uint8_t modifiers)
     {
-        const bool ownAltGrLevels =
-            xkb_keymap_num_levels_for_key(m_keymap, xkbKeycode(keycode), keyGroupOf(keycode)) > 2;
-        for (const int level : {2, 3}) {
-            const xkb_keysym_t keysym = levels.plain[size_t(level)];
-            const std::optional<uint32_t> navigation = namedFrameworkKey(keysym);
-            if (keysym == levels.plain[0] || (navigation && !ownAltGrLevels))
-                continue;
-            if (navigation)  // fr latin9: Shift+AltGr on the decimal point is Delete
-                m_records.push_back({keycode, NoCharacter, *navigation | Vt::KeypadModifier |
-                                     ((level & 1) ? uint32_t(Vt::ShiftModifier) : 0u), levelModifiers[level], 0, 0});
-            else
-                m_records.push_back(levelRecord(keycode, keysym, levelModifiers[level]));
-        }
+        const KeypadChoice choice = keypadChoice(keycode, keys);
+        if (choice.inexpressible)
+            m_limits.note("keypad keys typing with Num Lock off neither their Num Lock level nor their navigation "
+                          "key (Shift inverting Num Lock)",
+                          linuxKeyNameOrCode(keycode));
+        KeymapEntry record = levelRecord(keycode, choice.keysym, modifiers);
+        if (choice.keypadFlag)
+            record.key |= Vt::KeypadModifier | frameworkFlags(modifiers);
+        return record;
     }
 
     // A key that types: its levels' records and what Caps Lock makes of them,
@@ -413,6 +457,7 @@ private:
     }
 
     // Control and Alt on a key of a cased character, as the built-in keymap has them.
+    // Control and Alt on a key of a cased character, as the built-in keymap has them.
     void addShortcuts(const TypingKey &key, uint32_t letter)
     {
         const xkb_keysym_t plain = key.levels.plain[0];
@@ -483,11 +528,8 @@ private:
 
     xkb_keymap *m_keymap;
     const XkbModifierMasks m_masks;
+    const XkbStatePtr m_state;  // every lookup sets the whole of it
     xkb_layout_index_t m_group = 0;  // the group being converted
-    xkb_mod_mask_t m_shift = 0;
-    xkb_mod_mask_t m_lock = 0;
-    xkb_mod_mask_t m_numLock = 0;
-    xkb_mod_mask_t m_levelThree = 0;
 
     std::vector<KeymapEntry> m_records;
     TypedCharacters m_layoutCharacters;  // what some level types
