@@ -109,6 +109,14 @@ std::vector<KeymapDifference> compareBuiltinCompose(const std::vector<KeymapEntr
                              layout);
 }
 
+std::vector<KeymapDifference> compareWithTables(const std::vector<KeymapEntry> &keymap,
+                                                      const std::vector<VKeymap::ComposeEntry> &composeTable,
+                                                      XkbLayout &layout)
+{
+    return compareWithLayout(
+        {keymap.data(), int32_t(keymap.size()), composeTable.data(), int32_t(composeTable.size())}, layout);
+}
+
 std::vector<KeymapEntry> builtinKeymap()
 {
     return {std::begin(VKeymap::builtinKeymap), std::end(VKeymap::builtinKeymap)};
@@ -239,6 +247,34 @@ TEST_F(CompareTest, ADifferenceRecordsCouldAvoidIsAFailure)
                   std::string::npos)
             << shown.str();
     }
+}
+
+TEST_F(CompareTest, ADeadKeyWithoutACharacterIsFollowedByEveryKey)
+{
+    // de's Shift+AltGr+< is dead below macron, which neither pressed twice nor
+    // with space composes anything: without a character of its own it
+    // composes nothing, where XKB makes ṟ of r.
+    const auto de = compile("de");
+    const std::optional<ConvertedKeymap> converted = convertXkbLayout({.layout = "de"});
+    ASSERT_TRUE(de && converted);
+    std::vector<KeymapEntry> keymap = converted->keymap;
+    const auto failuresAfterTheDeadKey = [&] {
+        std::set<Failure> failures;
+        for (const Failure &failure : failuresOf(compareWithTables(keymap, converted->composeTable, *de))) {
+            if (failure.second.starts_with("KEY_102ND Shift+AltGr"))
+                failures.insert(failure);
+        }
+        return failures;
+    };
+    EXPECT_EQ(unexpected(failuresAfterTheDeadKey(), {}), "");
+    KeymapEntry &dead = recordOf(keymap, KEY_102ND, VKeymap::ModShiftBit | VKeymap::ModAltGrBit);
+    ASSERT_TRUE(dead.flags & VKeymap::DeadKey);
+    dead.unicode = VKeymap::NoCharacter;
+    const std::set<Failure> failures = failuresAfterTheDeadKey();
+    EXPECT_TRUE(failures.contains({Group::DeadKeys, "KEY_102ND Shift+AltGr (dead_belowmacron) then KEY_R"}));
+    EXPECT_TRUE(failures.contains({Group::DeadKeys, "KEY_102ND Shift+AltGr (dead_belowmacron) then KEY_T Shift"}));
+    for (const Failure &failure : failures)
+        EXPECT_EQ(failure.first, Group::DeadKeys) << failure.second;
 }
 
 TEST_F(CompareTest, CapsLockWhereNoRecordsCanIsALimit)

@@ -166,6 +166,11 @@ TEST_F(FromXkbLayouts, DeadKeysComposeWithTheLayoutsKeys)
         {"de", {KEY_EQUAL, KEY_SPACE}, u'\''},    // acute with space is the apostrophe
         {"fr", {KEY_LEFTBRACE, KEY_E}, u'ê'},     // dead circumflex, e
         {"fr", {KEY_LEFTBRACE, KEY_X}, u'^'},     // nothing composes: the dead key's character stands
+        // Dead keys without a character of their own compose through their combining mark.
+        {"de", {KEY_102ND, KEY_R}, u'ṟ', ShiftAltGr},          // dead below macron, r
+        {"de:nodeadkeys", {KEY_102ND, KEY_T}, u'ṯ', ShiftAltGr},
+        {"gr", {KEY_SEMICOLON, KEY_E}, u'ἐ', ShiftAltGr},      // dead psili, ε
+        {"de", {KEY_102ND, KEY_Q}, u'\u0331', ShiftAltGr},     // nothing composes: the mark stands
     };
     for (const DeadKeyTyping &row : typings) {
         SCOPED_TRACE(std::string(row.layout) + " last key " + std::to_string(row.keys.back()));
