@@ -199,33 +199,100 @@ TEST_F(CompareTest, DeadKeySequencesFollowTheComposeTable)
 // converter wrote, and the failures compare must find in it.
 struct BrokenKey {
     const char *layout;
+    const char *variant;
     uint16_t keycode;
     std::vector<KeymapEntry> records;
     std::set<Failure> failures;
 };
 
+// The failures of a key without records of its own for Shift with Control,
+// Alt and both: the plain record's key code is posted there.
+std::set<Failure> withoutShiftedShortcuts(const std::string &key)
+{
+    return {{Group::KeyCodes, key + " Shift+Control"},
+            {Group::KeyCodes, key + " Shift+Alt"},
+            {Group::KeyCodes, key + " Shift+Control+Alt"}};
+}
+
+std::set<Failure> joined(std::set<Failure> a, const std::set<Failure> &b)
+{
+    a.insert(b.begin(), b.end());
+    return a;
+}
+
 TEST_F(CompareTest, ADifferenceRecordsCouldAvoidIsAFailure)
 {
     using namespace VKeymap;
+    constexpr uint32_t Keypad = Vt::KeypadModifier;
+    constexpr uint32_t KeypadShift = Vt::KeypadModifier | Vt::ShiftModifier;
+    constexpr uint8_t ShiftAltGr = ModShiftBit | ModAltGrBit;
+    constexpr uint8_t ControlAndAltBits = ModControlBit | ModAltBit;
+    const KeymapEntry shiftedShortcutsOfAt[] = {{KEY_APOSTROPHE, '@', '@', ModShiftBit | ModControlBit, 0, 0},
+                                                {KEY_APOSTROPHE, '@', '@', ModShiftBit | ModAltBit, 0, 0},
+                                                {KEY_APOSTROPHE, '@', '@', ModShiftBit | ControlAndAltBits, 0, 0}};
     const BrokenKey rows[] = {
         // Caps Lock as a swap of ie's æ Æ: XKB types Æ on both.
-        {"ie", KEY_APOSTROPHE,
+        {"ie", "", KEY_APOSTROPHE,
          {{KEY_APOSTROPHE, '\'', '\'', 0, 0, 0}, {KEY_APOSTROPHE, '@', '@', ModShiftBit, 0, 0},
           {KEY_APOSTROPHE, u'æ', u'Æ', ModAltGrBit, Letter, 0},
-          {KEY_APOSTROPHE, u'Æ', u'Æ', ModShiftBit | ModAltGrBit, Letter, 0}},
+          {KEY_APOSTROPHE, u'Æ', u'Æ', ShiftAltGr, Letter, 0}, shiftedShortcutsOfAt[0], shiftedShortcutsOfAt[1],
+          shiftedShortcutsOfAt[2]},
          {{Group::CapsLock, "KEY_APOSTROPHE Shift+AltGr+Caps Lock"}}},
+        // Control with Shift posts the Shift level's key code (ie: @), not the plain one's.
+        {"ie", "", KEY_APOSTROPHE,
+         {{KEY_APOSTROPHE, '\'', '\'', 0, 0, 0}, {KEY_APOSTROPHE, '@', '@', ModShiftBit, 0, 0},
+          {KEY_APOSTROPHE, u'Æ', u'Æ', ShiftAltGr, 0, 0}, {KEY_APOSTROPHE, u'æ', u'Æ', ModAltGrBit, Letter, 0},
+          {KEY_APOSTROPHE, u'Æ', u'Æ', ModAltGrBit, 0, 0}},
+         withoutShiftedShortcuts("KEY_APOSTROPHE")},
         // no's keypad minus without its levels (−, −, nothing): Shift chooses a
         // level though the key's type leaves it unconsumed.
-        {"no", KEY_KPMINUS,
-         {{KEY_KPMINUS, '-', '-' | Vt::KeypadModifier, 0, 0, 0}},
+        {"no", "", KEY_KPMINUS,
+         {{KEY_KPMINUS, '-', '-' | Keypad, 0, 0, 0}},
          {{Group::Characters, "KEY_KPMINUS Shift"}, {Group::KeyCodes, "KEY_KPMINUS Shift"},
           {Group::Characters, "KEY_KPMINUS AltGr"}, {Group::KeyCodes, "KEY_KPMINUS AltGr"},
           {Group::Characters, "KEY_KPMINUS Shift+AltGr"}, {Group::KeyCodes, "KEY_KPMINUS Shift+AltGr"}}},
+        // A keypad digit of two levels without its Shift+AltGr record: with Num
+        // Lock on the plain record types 7 there, where XKB's type ignores
+        // AltGr and navigates as with Shift.
+        {"de", "", KEY_KP7,
+         {{KEY_KP7, '7', '7' | Keypad, 0, 0, 0}, {KEY_KP7, NoCharacter, Vt::Key_Home | KeypadShift, ModShiftBit, 0, 0},
+          {KEY_KP7, NoCharacter, Vt::Key_Home | KeypadShift | Vt::ControlModifier, ModShiftBit | ModControlBit, 0, 0},
+          {KEY_KP7, NoCharacter, Vt::Key_Home | KeypadShift | Vt::AltModifier, ModShiftBit | ModAltBit, 0, 0},
+          {KEY_KP7, NoCharacter, Vt::Key_Home | KeypadShift | Vt::ControlModifier | Vt::AltModifier,
+           ModShiftBit | ControlAndAltBits, 0, 0}},
+         {{Group::Characters, "KEY_KP7 Shift+AltGr"}, {Group::KeyCodes, "KEY_KP7 Shift+AltGr"}}},
+        // bépo's decimal point types . with Num Lock on: without the Keypad flag
+        // it does so with Num Lock off too, where XKB gives KP_Delete.
+        {"fr", "bepo", KEY_KPDOT,
+         {{KEY_KPDOT, '.', '.', 0, 0, 0}, {KEY_KPDOT, NoCharacter, Vt::Key_Delete | KeypadShift, ModShiftBit, 0, 0},
+          {KEY_KPDOT, ',', ',', ModAltGrBit, 0, 0}, {KEY_KPDOT, 0x202f, 0x202f, ShiftAltGr, 0, 0},
+          {KEY_KPDOT, NoCharacter, Vt::Key_Escape, ModAltGrBit | ModControlBit, SystemKey, SpecialReboot},
+          {KEY_KPDOT, NoCharacter, Vt::Key_Escape, ControlAndAltBits, SystemKey, SpecialReboot}},
+         joined({{Group::Characters, "KEY_KPDOT, Num Lock off"}, {Group::KeyCodes, "KEY_KPDOT, Num Lock off"},
+                 {Group::KeyCodes, "KEY_KPDOT Control, Num Lock off"},
+                 {Group::KeyCodes, "KEY_KPDOT Alt, Num Lock off"}},
+                withoutShiftedShortcuts("KEY_KPDOT"))},
+        // il's A key without Control records: Ctrl+Shift+A posts ש where XKB posts A.
+        {"il", "", KEY_A,
+         {{KEY_A, u'ש', u'ש', 0, Letter, 0}, {KEY_A, 'A', 'A', ModShiftBit, Letter, 0},
+          {KEY_A, 0x05b0, 0x05b0, ModAltGrBit, 0, 0}, {KEY_A, NoCharacter, Vt::Key_unknown, ShiftAltGr, 0, 0}},
+         {{Group::KeyCodes, "KEY_A Shift+Control"}, {Group::KeyCodes, "KEY_A Shift+Alt"},
+          {Group::KeyCodes, "KEY_A Shift+Control+Alt"}, {Group::KeyCodes, "KEY_A Control+Caps Lock"},
+          {Group::KeyCodes, "KEY_A Alt+Caps Lock"}, {Group::KeyCodes, "KEY_A Control+Alt+Caps Lock"}}},
+        // bépo's dead circumflex without Control records: Ctrl+^ starts a
+        // sequence, where XKB posts the dead key as a shortcut.
+        {"fr", "bepo", KEY_Y,
+         {{KEY_Y, '^', Vt::Key_Dead_Circumflex, 0, DeadKey, 0}, {KEY_Y, '!', '!', ModShiftBit, 0, 0},
+          {KEY_Y, u'¡', u'¡', ModAltGrBit, 0, 0}, {KEY_Y, NoCharacter, Vt::Key_unknown, ShiftAltGr, 0, 0}},
+         joined({{Group::KeyCodes, "KEY_Y Control"}, {Group::KeyCodes, "KEY_Y Alt"},
+                 {Group::KeyCodes, "KEY_Y Control+Alt"}},
+                withoutShiftedShortcuts("KEY_Y"))},
     };
     for (const BrokenKey &row : rows) {
-        SCOPED_TRACE(row.layout);
-        const auto layout = compile(row.layout);
-        const std::optional<ConvertedKeymap> converted = convertXkbLayout({.layout = row.layout});
+        SCOPED_TRACE(std::string(row.layout) + " " + row.variant + " key " + std::to_string(row.keycode));
+        const std::unique_ptr<XkbLayout> layout = XkbLayout::compile({.layout = row.layout, .variant = row.variant});
+        const std::optional<ConvertedKeymap> converted =
+            convertXkbLayout({.layout = row.layout, .variant = row.variant});
         ASSERT_TRUE(layout && converted);
         std::vector<KeymapEntry> keymap = converted->keymap;
         const auto compare = [&] {

@@ -81,6 +81,12 @@ const Typing typings[] = {
     {"de:neo", KEY_Q, 0, {}, u'x', 'X'},
     {"de:neo", KEY_Q, ModControlBit, {}, u'x', 'X' | Ctrl},
     {"de:neo", KEY_Q, ModControlBit, Num, u'x', 'X' | Ctrl},
+    // A script without letter case: shortcuts post the Latin letter of the position.
+    {"il", KEY_A, ModShiftBit | ModControlBit, {}, u'ש', 'A' | Ctrl},
+    {"th", KEY_F, ModControlBit, {}, u'ด', 'F' | Ctrl},
+    // Control on a dead key is a shortcut, and Shift with Control posts the Shift level.
+    {"fr:bepo", KEY_Y, ModControlBit, {}, NoCharacter, Vt::Key_Dead_Circumflex | Ctrl},
+    {"us", KEY_1, ModShiftBit | ModControlBit, {}, u'!', '!' | Vt::ShiftModifier | Ctrl},
 };
 
 class FromXkbLayouts : public ::testing::Test {
@@ -171,6 +177,8 @@ TEST_F(FromXkbLayouts, DeadKeysComposeWithTheLayoutsKeys)
         {"de:nodeadkeys", {KEY_102ND, KEY_T}, u'ṯ', ShiftAltGr},
         {"gr", {KEY_SEMICOLON, KEY_E}, u'ἐ', ShiftAltGr},      // dead psili, ε
         {"de", {KEY_102ND, KEY_Q}, u'\u0331', ShiftAltGr},     // nothing composes: the mark stands
+        // Control on bépo's dead circumflex is a shortcut: the next shortcut is one too.
+        {"fr:bepo", {KEY_Y, KEY_Q}, u'b', ModControlBit, ModControlBit},
     };
     for (const DeadKeyTyping &row : typings) {
         SCOPED_TRACE(std::string(row.layout) + " last key " + std::to_string(row.keys.back()));

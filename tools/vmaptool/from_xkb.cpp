@@ -18,6 +18,7 @@
 #include "xkb_group_switches.h"
 #include "level_pair_records.h"
 #include "typed_characters.h"
+#include "vkeymapindex.h"
 #include "vlinuxkeynames.h"
 #include "vnamespace.h"
 #include "xkb_framework_keys.h"
@@ -70,6 +71,7 @@ public:
         GroupSwitchRecords switches(m_keymap);
         for (m_group = 0; m_group < groups; ++m_group) {
             m_records.clear();
+            m_latinGroup = hasLatinLetters();
             for (uint16_t keycode = 1; keycode <= highestKeycode; ++keycode)
                 convertKey(keycode);
             addBuiltinByPosition();
@@ -266,17 +268,32 @@ private:
         }
     }
 
+    // Whether the group being converted has a Latin letter on the plain level
+    // of a letter key of the built-in keymap.
+    bool hasLatinLetters() const
+    {
+        for (const KeymapEntry &record : builtinKeymap) {
+            const xkb_keysym_t plain = keysymWith(record.keycode, 0, 0);
+            if ((record.flags & Letter) && record.modifiers == 0 && plain >= 'a' && plain <= 'z')
+                return true;
+        }
+        return false;
+    }
+
     // The capital letter the built-in keymap posts with Control and Alt on this
     // key: the layout's own Latin letter; in a layout without Latin letters,
-    // the Latin letter of the first layout of the keymap's that has one on the
-    // key (us,ru: Ctrl+С posts C; de,ru: the key of Y posts Z), so that a
-    // shortcut is the same in every group, else the US letter of the key's
-    // position. 0 for keys that are not letters.
+    // for a letter of its script, cased (ru, gr) or not (il, th), the Latin
+    // letter of the first layout of the keymap's that has one on the key
+    // (us,ru: Ctrl+С posts C; de,ru: the key of Y posts Z), so that a shortcut
+    // is the same in every group, else the US letter of the key's position. 0
+    // for keys that are not letters.
     uint32_t controlLetter(uint16_t keycode, xkb_keysym_t plain) const
     {
         if (plain >= 'a' && plain <= 'z')
             return plain - 0x20;
-        if (xkb_keysym_to_upper(plain) == plain)
+        const bool cased = xkb_keysym_to_upper(plain) != plain;
+        const uint32_t character = xkb_keysym_to_utf32(plain);
+        if (m_latinGroup || !(cased || (character > 0x7f && !isDeadKey(plain))))
             return 0;
         for (xkb_layout_index_t group = 0; group < xkb_keymap_num_layouts(m_keymap); ++group) {
             const xkb_keysym_t *syms = nullptr;
@@ -386,9 +403,9 @@ private:
                 continue;
             addLevelPair(key, lower, letter != 0, keyRecords);
         }
+        addShortcuts(key, letter, keyRecords);
         m_records.insert(m_records.end(), keyRecords.begin(), keyRecords.end());
         noteLevelsAboveFour(keycode, key.typed);
-        addShortcuts(key, letter);
         addFunctionKeyLevels(keycode, levels.plain[0]);
     }
 
@@ -457,20 +474,50 @@ private:
     }
 
     // Control and Alt on a key of a cased character, as the built-in keymap has them.
-    // Control and Alt on a key of a cased character, as the built-in keymap has them.
-    void addShortcuts(const TypingKey &key, uint32_t letter)
+    // Control and Alt on a key that is no letter post the key of the level
+    // they choose, as in XKB, with and without Shift and Caps Lock
+    // (Ctrl+Shift+1 posts !), where the key's records so far do not; a dead
+    // key posts its key without waiting for the next (bépo Ctrl+^ is a
+    // shortcut). The records are the fewest that do, after the key's records
+    // so far, which the lookup reads first.
+    void addShortcuts(const TypingKey &key, uint32_t letter, std::vector<KeymapEntry> &keyRecords)
     {
-        const xkb_keysym_t plain = key.levels.plain[0];
-        if (letter)
-            addLetterShortcuts(key, letter);
-        else if (xkb_keysym_to_upper(plain) != xkb_keysym_to_lower(plain))
-            // A cased character that is no letter of the built-in keymap (ß):
-            // Shift with Control or Alt types the Shift level, not the plain one.
-            addShiftedShortcuts(key.records[1]);
+        if (letter) {
+            addLetterShortcuts(key, letter, keyRecords);
+            return;
+        }
+        for (const uint8_t held : {uint8_t(ModControlBit), uint8_t(ModAltBit), ControlAndAlt}) {
+            const VKeymapIndex before(keyRecords.data(), int32_t(keyRecords.size()));
+            LevelPairTargets targets{};
+            for (const bool capsLock : {false, true}) {
+                for (const bool shift : {false, true}) {
+                    const uint8_t modifiers = uint8_t(held | (shift ? ModShiftBit : 0));
+                    const xkb_keysym_t keysym = keysymWith(key.keycode, m_masks.of(modifiers),
+                                                           capsLock ? m_masks.caps : 0);
+                    KeymapEntry target = levelRecord(key.keycode, keysym, modifiers);
+                    if (target.flags & DeadKey)
+                        target = {key.keycode, NoCharacter, target.key, modifiers, 0, 0};
+                    // A shortcut is its key code: where Caps Lock leaves that, or gives a
+                    // keysym without one (µ's capital), the text need not follow it.
+                    if (capsLock && (target.key == targets[0][shift].key || standsForNoKey(keysym)))
+                        target = targets[0][shift];
+                    // XF86Switch_VT_1 and the like: what the key's records type there stays.
+                    else if (const int32_t typed = before.find(key.keycode, modifiers, capsLock, false).used();
+                             standsForNoKey(keysym) && typed >= 0)
+                        target = keyRecords[size_t(typed)];
+                    targets[capsLock][shift] = target;
+                }
+            }
+            if (const auto solved = levelPairRecords(keyRecords, key.keycode, held, targets))
+                keyRecords.insert(keyRecords.end(), solved->begin(), solved->end());
+            else
+                m_limits.note("Caps Lock with Control or Alt doing what no order of records does",
+                              linuxKeyNameOrCode(key.keycode));
+        }
     }
 
     // Control and Alt post the letter with their flags, the way the built-in keymap does.
-    void addLetterShortcuts(const TypingKey &key, uint32_t letter)
+    void addLetterShortcuts(const TypingKey &key, uint32_t letter, std::vector<KeymapEntry> &keyRecords)
     {
         for (uint8_t modifiers = 0; modifiers <= 0x0f; ++modifiers) {
             if (!(modifiers & ControlAndAlt))
@@ -480,18 +527,8 @@ private:
                 code |= Vt::ControlModifier;
             if (modifiers & ModAltBit)
                 code |= Vt::AltModifier;
-            m_records.push_back({key.keycode, key.records[0].unicode, code, modifiers,
-                                 uint8_t(key.effect[0] == CapsEffect::Swap ? Letter : 0), 0});
-        }
-    }
-
-    void addShiftedShortcuts(const KeymapEntry &shifted)
-    {
-        for (const uint8_t withShift : {ModShiftBit | ModControlBit, ModShiftBit | ModAltBit,
-                                        ModShiftBit | ModControlBit | ModAltBit}) {
-            KeymapEntry record = shifted;
-            record.modifiers = uint8_t(withShift);
-            m_records.push_back(record);
+            keyRecords.push_back({key.keycode, key.records[0].unicode, code, modifiers,
+                                  uint8_t(key.effect[0] == CapsEffect::Swap ? Letter : 0), 0});
         }
     }
 
@@ -530,6 +567,7 @@ private:
     const XkbModifierMasks m_masks;
     const XkbStatePtr m_state;  // every lookup sets the whole of it
     xkb_layout_index_t m_group = 0;  // the group being converted
+    bool m_latinGroup = false;       // it has Latin letters
 
     std::vector<KeymapEntry> m_records;
     TypedCharacters m_layoutCharacters;  // what some level types
