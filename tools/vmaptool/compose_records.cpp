@@ -39,11 +39,17 @@ constexpr uint16_t combiningMarks[] = {
 };
 static_assert(std::size(combiningMarks) == XKB_KEY_dead_currency - XKB_KEY_dead_grave + 1);
 
+// The same for the dead keys from dead_lowline.
+constexpr uint16_t moreCombiningMarks[] = {0x0332, 0x030d, 0x0329, 0x0338};  // lowline .. longsolidusoverlay
+static_assert(std::size(moreCombiningMarks) == XKB_KEY_dead_longsolidusoverlay - XKB_KEY_dead_lowline + 1);
+
 uint16_t combiningMark(xkb_keysym_t dead)
 {
-    if (dead < XKB_KEY_dead_grave || dead > XKB_KEY_dead_currency)
-        return NoCharacter;
-    const uint16_t mark = combiningMarks[dead - XKB_KEY_dead_grave];
+    uint16_t mark = 0;
+    if (dead >= XKB_KEY_dead_grave && dead <= XKB_KEY_dead_currency)
+        mark = combiningMarks[dead - XKB_KEY_dead_grave];
+    else if (dead >= XKB_KEY_dead_lowline && dead <= XKB_KEY_dead_longsolidusoverlay)
+        mark = moreCombiningMarks[dead - XKB_KEY_dead_lowline];
     return mark ? mark : NoCharacter;
 }
 
@@ -76,10 +82,12 @@ private:
 
 // A dead key's character is what it composes to when pressed twice (the
 // translator types it then), or with space. A dead key that composes neither
-// (de's dead below macron) takes its combining mark, which no other dead key
-// has: the pending dead key is typed before a key it does not compose with,
-// and the mark at least joins the character before it, as the accent would.
-// NoCharacter where neither is to be had.
+// but starts sequences (de's dead below macron) takes its combining mark,
+// which no other dead key has: the pending dead key is typed before a key it
+// does not compose with, and the mark at least joins the character before it,
+// as the accent would. NoCharacter where neither is to be had, and for a dead
+// key that starts no sequence, whose press then changes nothing, as XKB's
+// passes the next key through.
 uint16_t ComposeRecords::deadKeyCharacter(xkb_keysym_t dead)
 {
     if (const auto found = m_deadCharacters.find(dead); found != m_deadCharacters.end())
@@ -94,14 +102,17 @@ uint16_t ComposeRecords::deadKeyCharacter(xkb_keysym_t dead)
             }
         }
     }
-    if (character == NoCharacter) {
+    bool startsSequences = false;
+    if (character == NoCharacter && composeState())
+        composed({dead}, &startsSequences);
+    if (character == NoCharacter && startsSequences) {
         character = combiningMark(dead);
         const bool taken = std::any_of(m_deadCharacters.begin(), m_deadCharacters.end(),
                                        [&](const auto &other) { return other.second == character; });
         if (taken)
             character = NoCharacter;
     }
-    if (character == NoCharacter)
+    if (character == NoCharacter && startsSequences)
         m_limits.note("dead keys that compose no character of their own", keysymName(dead));
     m_deadCharacters.emplace(dead, character);
     return character;

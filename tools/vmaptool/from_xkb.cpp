@@ -185,7 +185,10 @@ private:
         return upper != NoCharacter ? upper : character;
     }
 
-    static bool isDeadKey(xkb_keysym_t keysym) { return keysym >= XKB_KEY_dead_grave && keysym <= 0xfe8f; }
+    static bool isDeadKey(xkb_keysym_t keysym)
+    {
+        return keysym >= XKB_KEY_dead_grave && keysym <= XKB_KEY_dead_longsolidusoverlay;
+    }
 
     // The record of one level; its character goes into characters (by default
     // the layout's, which dead keys compose with).

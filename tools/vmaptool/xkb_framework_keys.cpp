@@ -99,7 +99,7 @@ std::optional<uint32_t> namedFrameworkKey(xkb_keysym_t keysym)
     if (keysym >= XKB_KEY_F1 && keysym <= XKB_KEY_F35)
         return Vt::Key_F1 + (keysym - XKB_KEY_F1);
     // The dead keysyms and the framework's dead keys are numbered alike.
-    if (keysym >= XKB_KEY_dead_grave && keysym <= XKB_KEY_dead_greek)
+    if (keysym >= XKB_KEY_dead_grave && keysym <= XKB_KEY_dead_longsolidusoverlay)
         return Vt::Key_Dead_Grave + (keysym - XKB_KEY_dead_grave);
     return std::nullopt;
 }
