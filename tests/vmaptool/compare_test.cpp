@@ -268,10 +268,8 @@ TEST_F(CompareTest, ADifferenceRecordsCouldAvoidIsAFailure)
           {KEY_KPDOT, ',', ',', ModAltGrBit, 0, 0}, {KEY_KPDOT, 0x202f, 0x202f, ShiftAltGr, 0, 0},
           {KEY_KPDOT, NoCharacter, Vt::Key_Escape, ModAltGrBit | ModControlBit, SystemKey, SpecialReboot},
           {KEY_KPDOT, NoCharacter, Vt::Key_Escape, ControlAndAltBits, SystemKey, SpecialReboot}},
-         joined({{Group::Characters, "KEY_KPDOT, Num Lock off"}, {Group::KeyCodes, "KEY_KPDOT, Num Lock off"},
-                 {Group::KeyCodes, "KEY_KPDOT Control, Num Lock off"},
-                 {Group::KeyCodes, "KEY_KPDOT Alt, Num Lock off"}},
-                withoutShiftedShortcuts("KEY_KPDOT"))},
+         {{Group::Characters, "KEY_KPDOT, Num Lock off"}, {Group::KeyCodes, "KEY_KPDOT, Num Lock off"},
+          {Group::KeyCodes, "KEY_KPDOT Control, Num Lock off"}, {Group::KeyCodes, "KEY_KPDOT Alt, Num Lock off"}}},
         // il's A key without Control records: Ctrl+Shift+A posts ש where XKB posts A.
         {"il", "", KEY_A,
          {{KEY_A, u'ש', u'ש', 0, Letter, 0}, {KEY_A, 'A', 'A', ModShiftBit, Letter, 0},

@@ -198,14 +198,19 @@ private:
         if (takesSystemKey(press))
             return {};
         const XkbKeyResult theirs = m_layout.lookup(press.keycode, press.bits, press.capsLock, press.numLock);
-        const KeyLevel level{press, theirs, frameworkKeyOf(theirs.keysym),
-                             m_ours.press(press.keycode, press.bits, press.capsLock, press.numLock),
-                             m_ours.hasRecordFor(press.keycode, press.bits, press.capsLock)};
+        KeyLevel level{press, theirs, frameworkKeyOf(theirs.keysym),
+                       m_ours.press(press.keycode, press.bits, press.capsLock, press.numLock),
+                       m_ours.hasRecordFor(press.keycode, press.bits, press.capsLock), false};
         ++m_presses;
         Outcome outcome{true, !typesTheSame(press, theirs, level.ours), theirs.keysym, level.ours};
         if (!outcome.differs || (withoutCaps && withoutCaps->differs)
             || (withNumLock && outcome.sameResults(*withNumLock)))
             return outcome;
+        KeyPress toggled = press;
+        toggled.numLock = !press.numLock;
+        level.agreesWithNumLockToggled =
+            typesTheSame(toggled, m_layout.lookup(press.keycode, press.bits, press.capsLock, toggled.numLock),
+                         m_ours.press(press.keycode, press.bits, press.capsLock, toggled.numLock));
         const std::string where = pressText(press);
         const KeymapEntry *record = m_ours.usedRecord(press.keycode, press.bits, press.capsLock);
         const uint32_t ourDeadKey = record && (record->flags & DeadKey) ? record->key & Vt::KeyCodeMask : 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "keypad_records.h"
 #include "level_pair_records.h"
 #include "vnamespace.h"
 
@@ -12,8 +13,8 @@ namespace {
 
 // Whether some records type what the layout types on the pair of levels
 // of bits (plain and Shift, or AltGr and Shift+AltGr), with Caps Lock off
-// and on. Where they do, a difference is a fault of the keymap.
-bool capsExpressible(const XkbLayout &layout, uint16_t keycode, uint8_t bits)
+// and on, Num Lock as given. Where they do, a difference is a fault of the keymap.
+bool capsExpressible(const XkbLayout &layout, uint16_t keycode, uint8_t bits, bool numLock)
 {
     // Records standing for keysyms: the search only asks which targets are the same.
     std::vector<xkb_keysym_t> keysyms;
@@ -28,20 +29,20 @@ bool capsExpressible(const XkbLayout &layout, uint16_t keycode, uint8_t bits)
     for (const bool capsLock : {false, true}) {
         for (const bool shift : {false, true})
             targets[capsLock][shift] =
-                standFor(layout.lookup(keycode, uint8_t(lower | (shift ? ModShiftBit : 0)), capsLock).keysym);
+                standFor(layout.lookup(keycode, uint8_t(lower | (shift ? ModShiftBit : 0)), capsLock, numLock).keysym);
     }
     // The AltGr levels come after the key's plain record.
     std::vector<KeymapEntry> before;
     if (lower)
-        before.push_back(standFor(layout.lookup(keycode, 0, false).keysym));
+        before.push_back(standFor(layout.lookup(keycode, 0, false, numLock).keysym));
     return levelPairRecords(before, keycode, lower, targets).has_value();
 }
 
 // Whether a record can type what the layout types with Num Lock on and off:
-// one without the Keypad flag types the same either way, one with it the
-// keypad's navigation key with Num Lock off, which is what the layout types
-// there on the key's plain level. Where Num Lock chooses a level above the
-// fourth, which no record reaches, the records type what Num Lock off does.
+// one without the Keypad flag types the same either way, one with it on a
+// keypad digit or decimal point the navigation key with Num Lock off. Where
+// Num Lock chooses a level above the fourth, which no record reaches, the
+// records type what Num Lock off does.
 bool numLockExpressible(const XkbLayout &layout, const KeyPress &press)
 {
     const XkbKeyResult on = layout.lookup(press.keycode, press.bits, press.capsLock, true);
@@ -49,13 +50,13 @@ bool numLockExpressible(const XkbLayout &layout, const KeyPress &press)
     if (off == on.keysym || on.level >= 4)
         return true;
     const FrameworkKey typed = frameworkKeyOf(off);
-    const FrameworkKey navigation = frameworkKeyOf(layout.lookup(press.keycode, 0, press.capsLock, false).keysym);
-    return typed.key == navigation.key && typed.character == 0 && navigation.character == 0;
+    return typed.character == 0 && typed.key == keypadNavigationKey(press.keycode);
 }
 
 constexpr const char *ignoredModifier = "the layout's key ignores the modifier";
-constexpr const char *numLockLimit = "Num Lock off types what is neither the Num Lock level nor the keypad's "
-                                     "navigation key (Shift inverting Num Lock): a record types one of the two";
+constexpr const char *numLockLimit = "Num Lock chooses between levels that no record types both of (Shift "
+                                     "inverting Num Lock on the keypad, Num Lock off typing neither the Num Lock "
+                                     "level nor the navigation key): the records type the other";
 
 // With Control or Alt held, the key code that a shortcut matches.
 std::vector<DifferenceKind> classifyShortcut(const XkbLayout &layout, const KeyLevel &level)
@@ -64,6 +65,8 @@ std::vector<DifferenceKind> classifyShortcut(const XkbLayout &layout, const KeyL
     const uint32_t expected = level.expected.key;
     if (ours.posted && ours.key >= 'A' && ours.key <= 'Z' && expected > 0x7f && expected < Vt::Key_Escape)
         return {{Group::Limit, "shortcuts post a Latin capital, as the built-in keymap's do"}};
+    if (level.expected.character > 0xffff)
+        return {{Group::Limit, "a character outside the BMP"}};
     if (level.ownRecord && layout.ignoresHeldModifier(level.press.keycode, level.press.bits))
         return {{Group::Addition, ignoredModifier}};
     if (expected == Vt::Key_unknown && level.expected.character == 0)
@@ -88,7 +91,7 @@ std::vector<DifferenceKind> classifyLevel(const XkbLayout &layout, const KeyLeve
     const XkbKeyResult &theirs = level.theirs;
     const OurResult &ours = level.ours;
     const KeyPress &press = level.press;
-    if (!press.numLock && !numLockExpressible(layout, press))
+    if (level.agreesWithNumLockToggled && !numLockExpressible(layout, press))
         return {{Group::Limit, numLockLimit}};
     if (press.numLock && theirs.level >= 4
         && layout.lookup(press.keycode, press.bits, press.capsLock, false).level < 4)
@@ -104,7 +107,7 @@ std::vector<DifferenceKind> classifyLevel(const XkbLayout &layout, const KeyLeve
     const bool theirsDead = XkbLayout::isDeadKeysym(theirs.keysym);
     if (theirs.capitalWithoutCharacter && ours.posted && ours.character != 0)
         return {{Group::Addition, "XKB's capital is a keysym without a character; the keymap types the level's own"}};
-    if (press.capsLock && !capsExpressible(layout, press.keycode, press.bits))
+    if (press.capsLock && !capsExpressible(layout, press.keycode, press.bits, press.numLock))
         return {{Group::Limit, capsLockLimit(level)}};
     if (theirs.level >= 4 && !press.capsLock)
         return {{Group::Limit, "level " + std::to_string(theirs.level + 1) + "; the format has four"}};

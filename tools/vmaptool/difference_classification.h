@@ -30,6 +30,8 @@ struct KeyLevel {
     FrameworkKey expected;  // what the layout's keysym stands for
     OurResult ours;
     bool ownRecord;  // the keymap has a record for exactly the modifiers held
+    // The same press with Num Lock the other way types the same on both sides.
+    bool agreesWithNumLockToggled;
 };
 
 // The group of a difference, and for a limit or an addition why it is no failure.
