@@ -99,9 +99,9 @@ protected:
         auto found = m_converted.find(layout);
         if (found == m_converted.end()) {
             const size_t colon = layout.find(':');
-            std::optional<ConvertedKeymap> tables = convertXkbLayout(
-                {.layout = layout.substr(0, colon),
-                 .variant = colon == std::string::npos ? std::string() : layout.substr(colon + 1)});
+            std::optional<ConvertedKeymap> tables =
+                convertXkbLayout({.layout = layout.substr(0, colon),
+                                  .variant = colon == std::string::npos ? std::string() : layout.substr(colon + 1)});
             EXPECT_TRUE(tables) << layout;
             found = m_converted.emplace(layout, tables.value_or(ConvertedKeymap{})).first;
         }

@@ -198,13 +198,16 @@ private:
         if (takesSystemKey(press))
             return {};
         const XkbKeyResult theirs = m_layout.lookup(press.keycode, press.bits, press.capsLock, press.numLock);
-        KeyLevel level{press, theirs, frameworkKeyOf(theirs.keysym),
+        KeyLevel level{press,
+                       theirs,
+                       frameworkKeyOf(theirs.keysym),
                        m_ours.press(press.keycode, press.bits, press.capsLock, press.numLock),
-                       m_ours.hasRecordFor(press.keycode, press.bits, press.capsLock), false};
+                       m_ours.hasRecordFor(press.keycode, press.bits, press.capsLock),
+                       false};
         ++m_presses;
         Outcome outcome{true, !typesTheSame(press, theirs, level.ours), theirs.keysym, level.ours};
-        if (!outcome.differs || (withoutCaps && withoutCaps->differs)
-            || (withNumLock && outcome.sameResults(*withNumLock)))
+        if (!outcome.differs || (withoutCaps && withoutCaps->differs) ||
+            (withNumLock && outcome.sameResults(*withNumLock)))
             return outcome;
         KeyPress toggled = press;
         toggled.numLock = !press.numLock;
@@ -246,7 +249,8 @@ private:
         const OurResult &ours = level.ours;
         const bool theirsDead = XkbLayout::isDeadKeysym(level.theirs.keysym);
         if (kind.group == Group::DeadKeys)
-            add(kind.group, where, ourDeadKey && !ours.posted ? "a dead key, key " + keyText(ourDeadKey) : ourText(ours),
+            add(kind.group, where,
+                ourDeadKey && !ours.posted ? "a dead key, key " + keyText(ourDeadKey) : ourText(ours),
                 layoutText(level.theirs) + (theirsDead ? ", key " + keyText(level.expected.key) : ""));
         else if (kind.group == Group::Characters)
             add(kind.group, where, characterText(ours.character), characterText(level.expected.character));
@@ -271,8 +275,8 @@ private:
                     const KeymapEntry *record = m_ours.usedRecord(dead, deadBits, false);
                     // Where our key is no dead key, or the layout's lies above
                     // the fourth level, the key comparison has said so.
-                    if (XkbLayout::isDeadKeysym(deadKey.keysym) && deadKey.level < 4 && record
-                        && (record->flags & DeadKey))
+                    if (XkbLayout::isDeadKeysym(deadKey.keysym) && deadKey.level < 4 && record &&
+                        (record->flags & DeadKey))
                         compareSequencesAfter({dead, deadBits, false, numLock}, deadKey.keysym);
                 }
             }
@@ -284,8 +288,8 @@ private:
     // so, and a sequence ending in it would say it again. Asked once per press.
     bool typesAlone(const KeyPress &press, xkb_keysym_t keysym)
     {
-        const uint32_t at = uint32_t(press.keycode) << 8 | uint32_t(press.bits) << 2 | uint32_t(press.capsLock) << 1
-                          | uint32_t(press.numLock);
+        const uint32_t at = uint32_t(press.keycode) << 8 | uint32_t(press.bits) << 2 | uint32_t(press.capsLock) << 1 |
+                            uint32_t(press.numLock);
         auto found = m_typesAlone.find(at);
         if (found == m_typesAlone.end()) {
             const OurResult ours = m_ours.press(press.keycode, press.bits, press.capsLock, press.numLock);
@@ -316,8 +320,8 @@ private:
         const bool numLock = deadPress.numLock;
         const bool deadAsWithNumLock =
             !numLock && m_layout.lookup(deadPress.keycode, deadPress.bits, false, true).keysym == deadKeysym;
-        const std::string deadWhere = combination(deadPress.keycode, deadPress.bits, false) + " ("
-                                      + XkbLayout::keysymName(deadKeysym) + ")" + (numLock ? "" : ", Num Lock off");
+        const std::string deadWhere = combination(deadPress.keycode, deadPress.bits, false) + " (" +
+                                      XkbLayout::keysymName(deadKeysym) + ")" + (numLock ? "" : ", Num Lock off");
         bool chainReported = false;
         for (uint16_t keycode = 1; keycode <= LastKeycode; ++keycode) {
             if (!m_layout.hasKey(keycode) || !m_ours.hasRecords(keycode)
@@ -328,11 +332,10 @@ private:
                 bool differedWithoutCaps = false;
                 for (const bool capsLock : {false, true}) {
                     const XkbKeyResult next = m_layout.lookup(keycode, bits, capsLock, numLock);
-                    if (next.keysym == XKB_KEY_NoSymbol || (capsLock && next.keysym == withoutCaps)
-                        || next.level >= 4
-                        || (deadAsWithNumLock
-                            && next.keysym == m_layout.lookup(keycode, bits, capsLock, true).keysym)
-                        || !typesAlone({keycode, bits, capsLock, numLock}, next.keysym))
+                    if (next.keysym == XKB_KEY_NoSymbol || (capsLock && next.keysym == withoutCaps) ||
+                        next.level >= 4 ||
+                        (deadAsWithNumLock && next.keysym == m_layout.lookup(keycode, bits, capsLock, true).keysym) ||
+                        !typesAlone({keycode, bits, capsLock, numLock}, next.keysym))
                         continue;
                     withoutCaps = next.keysym;
                     const XkbComposeResult &result = composed(deadKeysym, next.keysym);
@@ -345,8 +348,8 @@ private:
                     }
                     if (result.status != XkbComposeResult::Status::Composed)
                         continue;
-                    const OurResult ours = m_ours.pressAfter(deadPress.keycode, deadPress.bits, keycode, bits, capsLock,
-                                                             numLock);
+                    const OurResult ours =
+                        m_ours.pressAfter(deadPress.keycode, deadPress.bits, keycode, bits, capsLock, numLock);
                     ++m_presses;
                     const uint32_t expected = result.characters.size() == 1 ? uint32_t(result.characters[0]) : 0;
                     if (ours.posted && expected != 0 && ours.character == expected)
@@ -376,7 +379,7 @@ private:
     std::vector<KeymapDifference> m_differences;
     size_t m_presses = 0;
     std::map<std::pair<xkb_keysym_t, xkb_keysym_t>, XkbComposeResult> m_composed;
-    std::set<uint16_t> m_saidForKey;  // the keys of the group whose once-per-key limit is said
+    std::set<uint16_t> m_saidForKey;        // the keys of the group whose once-per-key limit is said
     std::map<uint32_t, bool> m_typesAlone;  // by press, in the group
 };
 
@@ -398,11 +401,10 @@ namespace {
 
 bool holdsBuiltinTables(const VKeymapFileContents &contents)
 {
-    return contents.groups.empty() && contents.keymapCount == uint32_t(BuiltinKeymapSize)
-        && contents.composeCount == uint32_t(BuiltinComposeTableSize)
-        && std::equal(builtinKeymap, builtinKeymap + BuiltinKeymapSize, contents.keymap.get())
-        && std::equal(builtinComposeTable, builtinComposeTable + BuiltinComposeTableSize,
-                      contents.composeTable.get());
+    return contents.groups.empty() && contents.keymapCount == uint32_t(BuiltinKeymapSize) &&
+           contents.composeCount == uint32_t(BuiltinComposeTableSize) &&
+           std::equal(builtinKeymap, builtinKeymap + BuiltinKeymapSize, contents.keymap.get()) &&
+           std::equal(builtinComposeTable, builtinComposeTable + BuiltinComposeTableSize, contents.composeTable.get());
 }
 
 } // namespace

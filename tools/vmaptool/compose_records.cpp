@@ -79,7 +79,6 @@ private:
     std::vector<ComposeEntry> m_records;
 };
 
-
 // A dead key's character is what it composes to when pressed twice (the
 // translator types it then), or with space. A dead key that composes neither
 // but starts sequences (de's dead below macron) takes its combining mark,

@@ -79,8 +79,8 @@ std::vector<DifferenceKind> classifyShortcut(const XkbLayout &layout, const KeyL
 std::string capsLockLimit(const KeyLevel &level)
 {
     return std::string(level.press.bits & ModAltGrBit ? "no order of records types this on the AltGr levels"
-                                                : "no records can type this: the key's plain record also answers "
-                                                  "Caps Lock, alone or (as a Letter) with Shift") +
+                                                      : "no records can type this: the key's plain record also answers "
+                                                        "Caps Lock, alone or (as a Letter) with Shift") +
            (level.theirs.level >= 4 ? "; XKB's level " + std::to_string(level.theirs.level + 1) : std::string());
 }
 
@@ -93,11 +93,10 @@ std::vector<DifferenceKind> classifyLevel(const XkbLayout &layout, const KeyLeve
     const KeyPress &press = level.press;
     if (level.agreesWithNumLockToggled && !numLockExpressible(layout, press))
         return {{Group::Limit, numLockLimit}};
-    if (press.numLock && theirs.level >= 4
-        && layout.lookup(press.keycode, press.bits, press.capsLock, false).level < 4)
+    if (press.numLock && theirs.level >= 4 && layout.lookup(press.keycode, press.bits, press.capsLock, false).level < 4)
         return {{Group::Limit,
-                 "Num Lock locks levels above the fourth on this key (XKB's level " + std::to_string(theirs.level + 1)
-                     + "): the keymap types as without it",
+                 "Num Lock locks levels above the fourth on this key (XKB's level " + std::to_string(theirs.level + 1) +
+                     "): the keymap types as without it",
                  true}};
     if (press.shortcut())
         return classifyShortcut(layout, level);

@@ -33,15 +33,15 @@ constexpr uint8_t levelModifiers[4] = {0, ModShiftBit, ModAltGrBit, ModShiftBit 
 constexpr uint8_t ControlAndAlt = ModControlBit | ModAltBit;
 // The combinations of shortcuts, with and without Shift; AltGr with them
 // leaves a letter key posting its letter, as in the built-in keymap.
-constexpr uint8_t shortcutModifiers[] = {ModControlBit, ModShiftBit | ModControlBit, ModAltBit,
-                                         ModShiftBit | ModAltBit, ControlAndAlt, ModShiftBit | ControlAndAlt};
+constexpr uint8_t shortcutModifiers[] = {ModControlBit, ModShiftBit | ModControlBit, ModAltBit, ModShiftBit | ModAltBit,
+                                         ControlAndAlt, ModShiftBit | ControlAndAlt};
 
 // The framework's modifier flags of the modifier bits (AltGr has none).
 constexpr uint32_t frameworkFlags(uint8_t bits)
 {
-    return ((bits & ModShiftBit) ? uint32_t(Vt::ShiftModifier) : 0u)
-         | ((bits & ModControlBit) ? uint32_t(Vt::ControlModifier) : 0u)
-         | ((bits & ModAltBit) ? uint32_t(Vt::AltModifier) : 0u);
+    return ((bits & ModShiftBit) ? uint32_t(Vt::ShiftModifier) : 0u) |
+           ((bits & ModControlBit) ? uint32_t(Vt::ControlModifier) : 0u) |
+           ((bits & ModAltBit) ? uint32_t(Vt::AltModifier) : 0u);
 }
 
 // A keysym of a level that stands for no framework key and types no
@@ -105,11 +105,11 @@ public:
 
 private:
     struct Levels {
-        bool keypad = false;                             // read with Num Lock on, and off too
-        std::array<xkb_keysym_t, 4> plain{};             // Caps Lock off
-        std::array<xkb_keysym_t, 4> withCaps{};          // Caps Lock on
-        std::array<xkb_keysym_t, 4> withoutNumLock{};    // keypad keys: Num Lock off, Caps Lock off
-        std::array<xkb_level_index_t, 4> levelIndex{};   // the XKB level of each plain one
+        bool keypad = false;                            // read with Num Lock on, and off too
+        std::array<xkb_keysym_t, 4> plain{};            // Caps Lock off
+        std::array<xkb_keysym_t, 4> withCaps{};         // Caps Lock on
+        std::array<xkb_keysym_t, 4> withoutNumLock{};   // keypad keys: Num Lock off, Caps Lock off
+        std::array<xkb_level_index_t, 4> levelIndex{};  // the XKB level of each plain one
     };
 
     // The keysym that the key gives in the group being converted under the
@@ -131,8 +131,8 @@ private:
     // of its own (de neo locks its fifth level with it).
     bool isKeypadKey(uint16_t keycode) const
     {
-        return isKeypadKeysym(keysymWith(keycode, 0, 0))
-            || (onKeypad(keycode) && isKeypadKeysym(keysymWith(keycode, 0, m_masks.num)));
+        return isKeypadKeysym(keysymWith(keycode, 0, 0)) ||
+               (onKeypad(keycode) && isKeypadKeysym(keysymWith(keycode, 0, m_masks.num)));
     }
 
     xkb_mod_mask_t numLockOf(uint16_t keycode) const { return isKeypadKey(keycode) ? m_masks.num : 0; }
@@ -495,8 +495,8 @@ private:
             for (const bool capsLock : {false, true}) {
                 for (const bool shift : {false, true}) {
                     const uint8_t modifiers = uint8_t(held | (shift ? ModShiftBit : 0));
-                    const xkb_keysym_t keysym = keysymWith(key.keycode, m_masks.of(modifiers),
-                                                           capsLock ? m_masks.caps : 0);
+                    const xkb_keysym_t keysym =
+                        keysymWith(key.keycode, m_masks.of(modifiers), capsLock ? m_masks.caps : 0);
                     KeymapEntry target = levelRecord(key.keycode, keysym, modifiers);
                     if (target.flags & DeadKey)
                         target = {key.keycode, NoCharacter, target.key, modifiers, 0, 0};
@@ -568,7 +568,7 @@ private:
 
     xkb_keymap *m_keymap;
     const XkbModifierMasks m_masks;
-    const XkbStatePtr m_state;  // every lookup sets the whole of it
+    const XkbStatePtr m_state;       // every lookup sets the whole of it
     xkb_layout_index_t m_group = 0;  // the group being converted
     bool m_latinGroup = false;       // it has Latin letters
 

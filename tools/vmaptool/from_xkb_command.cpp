@@ -43,8 +43,8 @@ int checkWritten(const std::string &out, const XkbLayoutNames &names)
     const std::optional<FileComparison> comparison = compareFile(out.c_str(), names);
     if (!comparison)
         return 1;
-    printDifferences(std::cout, comparison->differences, Shown::Failures, out + ": compared with the layout: ",
-                     comparison->presses);
+    printDifferences(std::cout, comparison->differences, Shown::Failures,
+                     out + ": compared with the layout: ", comparison->presses);
     if (!anyFailure(comparison->differences))
         return 0;
     std::cerr << "vmaptool: " << shownText(out)

@@ -35,10 +35,8 @@ bool onKeypad(uint16_t keycode)
     case KEY_KPCOMMA:
     case KEY_KPJPCOMMA:
     case KEY_KPLEFTPAREN:
-    case KEY_KPRIGHTPAREN:
-        return true;
-    default:
-        return keycode >= KEY_KP7 && keycode <= KEY_KPDOT;
+    case KEY_KPRIGHTPAREN: return true;
+    default: return keycode >= KEY_KP7 && keycode <= KEY_KPDOT;
     }
 }
 

@@ -79,10 +79,7 @@ void OurTranslation::reset(bool capsLock, bool numLock)
     VKeyState::Locks locks;
     locks[VKeyState::Lock::Caps] = capsLock;
     locks[VKeyState::Lock::Num] = numLock;
-    m_translator.setKeyState({.locks = locks,
-                              .noZap = true,
-                              .composeEnabled = true,
-                              .lockedGroup = uint8_t(m_group)});
+    m_translator.setKeyState({.locks = locks, .noZap = true, .composeEnabled = true, .lockedGroup = uint8_t(m_group)});
     m_events.take();
 }
 
