@@ -52,6 +52,7 @@ bool standsForNoKey(xkb_keysym_t keysym)
     const FrameworkKey key = frameworkKeyOf(keysym);
     return key.key == Vt::Key_unknown && key.character == 0;
 }
+
 // XKB key codes are evdev key codes plus 8.
 constexpr xkb_keycode_t xkbKeycode(uint16_t keycode) { return xkb_keycode_t(keycode) + 8; }
 constexpr uint16_t highestKeycode = 255 - 8;
