@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "keypad_records.h"
 #include "level_pair_records.h"
+#include "vkeytranslator.h"
 #include "vnamespace.h"
 
 using namespace VKeymap;
@@ -50,7 +50,7 @@ bool numLockExpressible(const XkbLayout &layout, const KeyPress &press)
     if (off == on.keysym || on.level >= 4)
         return true;
     const FrameworkKey typed = frameworkKeyOf(off);
-    return typed.character == 0 && typed.key == keypadNavigationKey(press.keycode);
+    return typed.character == 0 && typed.key == VKeyTranslator::keypadNavigationKey(press.keycode);
 }
 
 constexpr const char *ignoredModifier = "the layout's key ignores the modifier";

@@ -2,27 +2,9 @@
 
 #include <linux/input-event-codes.h>
 
+#include "vkeytranslator.h"
 #include "vnamespace.h"
 #include "xkb_framework_keys.h"
-
-uint32_t keypadNavigationKey(uint16_t keycode)
-{
-    // The translator's own table: the keys printed on the keypad's digits.
-    switch (keycode) {
-    case KEY_KP7: return Vt::Key_Home;
-    case KEY_KP8: return Vt::Key_Up;
-    case KEY_KP9: return Vt::Key_PageUp;
-    case KEY_KP4: return Vt::Key_Left;
-    case KEY_KP5: return Vt::Key_Clear;
-    case KEY_KP6: return Vt::Key_Right;
-    case KEY_KP1: return Vt::Key_End;
-    case KEY_KP2: return Vt::Key_Down;
-    case KEY_KP3: return Vt::Key_PageDown;
-    case KEY_KP0: return Vt::Key_Insert;
-    case KEY_KPDOT: return Vt::Key_Delete;
-    default: return 0;
-    }
-}
 
 bool onKeypad(uint16_t keycode)
 {
@@ -45,7 +27,7 @@ namespace {
 // Whether the keysym posts the navigation key that the translator gives the key code.
 bool isNavigationOf(uint16_t keycode, xkb_keysym_t keysym)
 {
-    const uint32_t navigation = keypadNavigationKey(keycode);
+    const uint32_t navigation = VKeyTranslator::keypadNavigationKey(keycode);
     const FrameworkKey key = frameworkKeyOf(keysym);
     return navigation != 0 && key.key == navigation && key.character == 0;
 }
@@ -54,7 +36,7 @@ bool isNavigationOf(uint16_t keycode, xkb_keysym_t keysym)
 // navigates with, it makes Num Lock off post the navigation key.
 bool takesKeypadFlag(uint16_t keycode, xkb_keysym_t keysym)
 {
-    return keypadNavigationKey(keycode) ? isNavigationOf(keycode, keysym) : isKeypadKeysym(keysym);
+    return VKeyTranslator::keypadNavigationKey(keycode) ? isNavigationOf(keycode, keysym) : isKeypadKeysym(keysym);
 }
 
 } // namespace

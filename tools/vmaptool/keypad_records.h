@@ -3,9 +3,10 @@
 //
 // The translator types a record's own character and key with Num Lock on;
 // with Num Lock off, a record with the Keypad flag on a keypad digit or
-// decimal point posts the navigation key of its key code instead, and any
-// other record types its own. So one record types either the same thing with
-// Num Lock on and off, or its own thing on and the navigation key off; a
+// decimal point posts the navigation key of its key code instead
+// (VKeyTranslator::keypadNavigationKey), and any other record types its own.
+// So one record types either the same thing with Num Lock on and off, or its
+// own thing on and the navigation key off; a
 // layout whose keypad types something else with Num Lock off (Shift inverting
 // Num Lock, as fr bépo's keypad does; de neo's level-five lock) has levels
 // that no record types both ways.
@@ -13,11 +14,6 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <cstdint>
-
-// The navigation key (Home, Up ...) that the translator posts for a record of
-// this key code with the Keypad flag while Num Lock is off; 0 for a key code
-// that it does not navigate with (the keypad's operators and Enter).
-uint32_t keypadNavigationKey(uint16_t keycode);
 
 // Whether the key code is one of the keypad's, whose keysyms may depend on Num Lock.
 bool onKeypad(uint16_t keycode);
