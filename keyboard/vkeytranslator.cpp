@@ -71,25 +71,6 @@ VKeyTranslator::KeyAction flipLock(VKeyState::Locks &locks, Lock lock)
     return wasOn ? offAction[size_t(lock)] : onAction[size_t(lock)];
 }
 
-// What a keypad digit or decimal point stands for while Num Lock is off; 0 for other keys.
-uint32_t keypadNavigationKey(uint16_t keycode)
-{
-    switch (keycode) {
-    case KEY_KP7: return Vt::Key_Home;
-    case KEY_KP8: return Vt::Key_Up;
-    case KEY_KP9: return Vt::Key_PageUp;
-    case KEY_KP4: return Vt::Key_Left;
-    case KEY_KP5: return Vt::Key_Clear;
-    case KEY_KP6: return Vt::Key_Right;
-    case KEY_KP1: return Vt::Key_End;
-    case KEY_KP2: return Vt::Key_Down;
-    case KEY_KP3: return Vt::Key_PageDown;
-    case KEY_KP0: return Vt::Key_Insert;
-    case KEY_KPDOT: return Vt::Key_Delete;
-    default: return 0;
-    }
-}
-
 VKeyTranslator::KeyAction systemRequest(uint16_t special)
 {
     switch (special) {
@@ -184,6 +165,24 @@ bool switchesNow(const VKeyState &state, uint16_t special)
 }
 
 } // namespace
+
+uint32_t VKeyTranslator::keypadNavigationKey(uint16_t keycode)
+{
+    switch (keycode) {
+    case KEY_KP7: return Vt::Key_Home;
+    case KEY_KP8: return Vt::Key_Up;
+    case KEY_KP9: return Vt::Key_PageUp;
+    case KEY_KP4: return Vt::Key_Left;
+    case KEY_KP5: return Vt::Key_Clear;
+    case KEY_KP6: return Vt::Key_Right;
+    case KEY_KP1: return Vt::Key_End;
+    case KEY_KP2: return Vt::Key_Down;
+    case KEY_KP3: return Vt::Key_PageDown;
+    case KEY_KP0: return Vt::Key_Insert;
+    case KEY_KPDOT: return Vt::Key_Delete;
+    default: return 0;
+    }
+}
 
 VKeyTranslator::VKeyTranslator(const VKeyState &state)
     : keyState(state),

@@ -65,6 +65,10 @@ public:
     // Control, Alt, AltGr ...).
     bool isModifierKey(uint16_t keycode) const;
 
+    // What a keypad digit or decimal point stands for while Num Lock is off
+    // (Home for KEY_KP7 ...); 0 for other keys.
+    static uint32_t keypadNavigationKey(uint16_t keycode);
+
     // Points the translator at the built-in tables and their shared index.
     void useBuiltinTables();
     // Points the translator at other tables (not owned) and builds their index;

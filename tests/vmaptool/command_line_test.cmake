@@ -59,6 +59,8 @@ expect(0 stdout "builtin.vmap: the plugin loads it: 612 keymap records, 147 comp
 expect(1 stdout "no Modifier record holds Shift.*much fewer than a full layout.*\n2 problems\n$" check ${WORK}/out.vmap)
 expect(1 stderr "is not a valid .vmap keymap file" check ${WORK}/keymap.txt)
 expect(1 stderr "cannot compile layout 'no-such-layout'" compare ${WORK}/builtin.vmap --layout no-such-layout)
-expect(1 stdout "^characters \\([0-9]+\\):\n.*\n  KEY_Q: ours 'q', layout 'a'\n" compare ${WORK}/builtin.vmap --layout fr)
+# The built-in tables are named as such, with what they do otherwise than XKB's us by design.
+expect(1 stdout "^[^\n]*/builtin.vmap: the built-in US keymap, which differs from XKB's us by design: [^\n]*[.]\ncharacters \\([0-9]+\\):\n.*\n  KEY_Q: ours 'q', layout 'a'\n"
+       compare ${WORK}/builtin.vmap --layout fr)
 
 expect_vmaptool_report()

@@ -26,24 +26,49 @@ namespace {
 using Failure = std::pair<Group, std::string>;  // the group and where
 
 // Where the built-in US tables type otherwise than XKB's us (rules evdev,
-// model pc105): Shift on the keypad with Num Lock on types the digit
-// (XKB navigates), the 102nd key has no Shift+AltGr record (XKB: ¦), SysRq
-// posts Control+\, the right Alt is AltGr, and two media keys have other
-// framework codes than XKB's keysyms (Cancel, Play, Pause).
+// model pc105), by design: Shift on the keypad with Num Lock on types the
+// digit (XKB navigates), with AltGr, Control or Alt too; Shift with Control
+// or Alt types the plain level of the digit and punctuation keys, and so does
+// Shift+AltGr where the tables have no record for it (XKB's us has no third
+// level: it types the Shift level); the 102nd key has no Shift+AltGr record
+// (XKB: ¦), SysRq posts Control+\, the right Alt is AltGr, and two media keys
+// have other framework codes than XKB's keysyms (Cancel, Play, Pause).
 std::set<Failure> builtinUsDifferences()
 {
     std::set<Failure> expected;
+    const auto typesOtherwise = [&](const std::string &where) {
+        expected.insert({Group::Characters, where});
+        expected.insert({Group::KeyCodes, where});
+    };
+    const auto shortcutsWithShift = [&](const std::string &key) {
+        for (const char *modifiers : {" Shift+Control", " Shift+Alt", " Shift+Control+Alt"})
+            expected.insert({Group::KeyCodes, key + modifiers});
+    };
     for (const char *key : {"KEY_KP7", "KEY_KP8", "KEY_KP9", "KEY_KP4", "KEY_KP5", "KEY_KP6", "KEY_KP1", "KEY_KP2",
                             "KEY_KP3", "KEY_KP0", "KEY_KPDOT"}) {
-        expected.insert({Group::Characters, std::string(key) + " Shift"});
-        expected.insert({Group::KeyCodes, std::string(key) + " Shift"});
+        typesOtherwise(std::string(key) + " Shift");
+        typesOtherwise(std::string(key) + " Shift+AltGr");
+        shortcutsWithShift(key);
     }
-    expected.insert({Group::Characters, "KEY_102ND Shift+AltGr"});
-    expected.insert({Group::KeyCodes, "KEY_102ND Shift+AltGr"});
-    expected.insert({Group::Characters, "KEY_SYSRQ"});
-    expected.insert({Group::KeyCodes, "KEY_SYSRQ"});
-    for (const char *key : {"KEY_RIGHTALT", "KEY_STOP", "KEY_PLAYPAUSE", "KEY_PLAYPAUSE Shift"})
-        expected.insert({Group::KeyCodes, key});
+    for (const char *key : {"KEY_1", "KEY_2", "KEY_3", "KEY_4", "KEY_5", "KEY_6", "KEY_7", "KEY_8", "KEY_9", "KEY_0",
+                            "KEY_MINUS", "KEY_EQUAL", "KEY_LEFTBRACE", "KEY_RIGHTBRACE", "KEY_SEMICOLON",
+                            "KEY_APOSTROPHE", "KEY_GRAVE", "KEY_BACKSLASH", "KEY_COMMA", "KEY_DOT", "KEY_SLASH",
+                            "KEY_102ND"}) {
+        shortcutsWithShift(key);
+        // The tables' own Shift+AltGr dead keys are additions.
+        if (std::string(key) != "KEY_APOSTROPHE" && std::string(key) != "KEY_GRAVE")
+            typesOtherwise(std::string(key) + " Shift+AltGr");
+    }
+    expected.erase({Group::KeyCodes, "KEY_MINUS Shift+Control"});  // the tables' own record: _
+    for (const char *where : {"KEY_SYSRQ", "KEY_SYSRQ Shift", "KEY_SYSRQ AltGr", "KEY_SYSRQ Shift+AltGr"})
+        typesOtherwise(where);
+    expected.insert({Group::KeyCodes, "KEY_RIGHTALT"});
+    for (const char *modifiers : {"", " Shift", " AltGr", " Shift+AltGr", " Control", " Alt", " Control+Alt",
+                                  " Shift+Control", " Shift+Alt", " Shift+Control+Alt"})
+        expected.insert({Group::KeyCodes, std::string("KEY_STOP") + modifiers});
+    // With Shift and Control or Alt, XKB's Pause keysym has no framework key: an addition.
+    for (const char *modifiers : {"", " Shift", " AltGr", " Shift+AltGr", " Control", " Alt", " Control+Alt"})
+        expected.insert({Group::KeyCodes, std::string("KEY_PLAYPAUSE") + modifiers});
     return expected;
 }
 
@@ -82,6 +107,14 @@ std::vector<KeymapDifference> compareBuiltinCompose(const std::vector<KeymapEntr
     return compareWithLayout({keymap.data(), int32_t(keymap.size()), VKeymap::builtinComposeTable,
                               VKeymap::BuiltinComposeTableSize},
                              layout);
+}
+
+std::vector<KeymapDifference> compareWithTables(const std::vector<KeymapEntry> &keymap,
+                                                      const std::vector<VKeymap::ComposeEntry> &composeTable,
+                                                      XkbLayout &layout)
+{
+    return compareWithLayout(
+        {keymap.data(), int32_t(keymap.size()), composeTable.data(), int32_t(composeTable.size())}, layout);
 }
 
 std::vector<KeymapEntry> builtinKeymap()
@@ -145,7 +178,7 @@ TEST_F(CompareTest, ABrokenLetterIsReportedAndNothingElse)
 
 TEST_F(CompareTest, DeadKeySequencesFollowTheComposeTable)
 {
-    // de's key right of ß is dead acute; with the built-in compose table it makes é but not ź.
+    // de's key right of ß is dead acute; with the built-in compose table it makes é but not ć.
     const auto de = compile("de");
     ASSERT_TRUE(de);
     std::vector<KeymapEntry> keymap = builtinKeymap();
@@ -159,40 +192,105 @@ TEST_F(CompareTest, DeadKeySequencesFollowTheComposeTable)
     }
     EXPECT_FALSE(deadFailures.contains("KEY_E"));
     EXPECT_FALSE(deadFailures.contains("KEY_A Shift"));
-    EXPECT_TRUE(deadFailures.contains("KEY_Y"));  // de's z: XKB composes ź
+    EXPECT_TRUE(deadFailures.contains("KEY_C"));  // XKB composes ć
 }
 
 // A converted layout with one key's records replaced by what an older
 // converter wrote, and the failures compare must find in it.
 struct BrokenKey {
     const char *layout;
+    const char *variant;
     uint16_t keycode;
     std::vector<KeymapEntry> records;
     std::set<Failure> failures;
 };
 
+// The failures of a key without records of its own for Shift with Control,
+// Alt and both: the plain record's key code is posted there.
+std::set<Failure> withoutShiftedShortcuts(const std::string &key)
+{
+    return {{Group::KeyCodes, key + " Shift+Control"},
+            {Group::KeyCodes, key + " Shift+Alt"},
+            {Group::KeyCodes, key + " Shift+Control+Alt"}};
+}
+
+std::set<Failure> joined(std::set<Failure> a, const std::set<Failure> &b)
+{
+    a.insert(b.begin(), b.end());
+    return a;
+}
+
 TEST_F(CompareTest, ADifferenceRecordsCouldAvoidIsAFailure)
 {
     using namespace VKeymap;
+    constexpr uint32_t Keypad = Vt::KeypadModifier;
+    constexpr uint32_t KeypadShift = Vt::KeypadModifier | Vt::ShiftModifier;
+    constexpr uint8_t ShiftAltGr = ModShiftBit | ModAltGrBit;
+    constexpr uint8_t ControlAndAltBits = ModControlBit | ModAltBit;
+    const KeymapEntry shiftedShortcutsOfAt[] = {{KEY_APOSTROPHE, '@', '@', ModShiftBit | ModControlBit, 0, 0},
+                                                {KEY_APOSTROPHE, '@', '@', ModShiftBit | ModAltBit, 0, 0},
+                                                {KEY_APOSTROPHE, '@', '@', ModShiftBit | ControlAndAltBits, 0, 0}};
     const BrokenKey rows[] = {
         // Caps Lock as a swap of ie's æ Æ: XKB types Æ on both.
-        {"ie", KEY_APOSTROPHE,
+        {"ie", "", KEY_APOSTROPHE,
          {{KEY_APOSTROPHE, '\'', '\'', 0, 0, 0}, {KEY_APOSTROPHE, '@', '@', ModShiftBit, 0, 0},
           {KEY_APOSTROPHE, u'æ', u'Æ', ModAltGrBit, Letter, 0},
-          {KEY_APOSTROPHE, u'Æ', u'Æ', ModShiftBit | ModAltGrBit, Letter, 0}},
+          {KEY_APOSTROPHE, u'Æ', u'Æ', ShiftAltGr, Letter, 0}, shiftedShortcutsOfAt[0], shiftedShortcutsOfAt[1],
+          shiftedShortcutsOfAt[2]},
          {{Group::CapsLock, "KEY_APOSTROPHE Shift+AltGr+Caps Lock"}}},
+        // Control with Shift posts the Shift level's key code (ie: @), not the plain one's.
+        {"ie", "", KEY_APOSTROPHE,
+         {{KEY_APOSTROPHE, '\'', '\'', 0, 0, 0}, {KEY_APOSTROPHE, '@', '@', ModShiftBit, 0, 0},
+          {KEY_APOSTROPHE, u'Æ', u'Æ', ShiftAltGr, 0, 0}, {KEY_APOSTROPHE, u'æ', u'Æ', ModAltGrBit, Letter, 0},
+          {KEY_APOSTROPHE, u'Æ', u'Æ', ModAltGrBit, 0, 0}},
+         withoutShiftedShortcuts("KEY_APOSTROPHE")},
         // no's keypad minus without its levels (−, −, nothing): Shift chooses a
         // level though the key's type leaves it unconsumed.
-        {"no", KEY_KPMINUS,
-         {{KEY_KPMINUS, '-', '-' | Vt::KeypadModifier, 0, 0, 0}},
+        {"no", "", KEY_KPMINUS,
+         {{KEY_KPMINUS, '-', '-' | Keypad, 0, 0, 0}},
          {{Group::Characters, "KEY_KPMINUS Shift"}, {Group::KeyCodes, "KEY_KPMINUS Shift"},
           {Group::Characters, "KEY_KPMINUS AltGr"}, {Group::KeyCodes, "KEY_KPMINUS AltGr"},
           {Group::Characters, "KEY_KPMINUS Shift+AltGr"}, {Group::KeyCodes, "KEY_KPMINUS Shift+AltGr"}}},
+        // A keypad digit of two levels without its Shift+AltGr record: with Num
+        // Lock on the plain record types 7 there, where XKB's type ignores
+        // AltGr and navigates as with Shift.
+        {"de", "", KEY_KP7,
+         {{KEY_KP7, '7', '7' | Keypad, 0, 0, 0}, {KEY_KP7, NoCharacter, Vt::Key_Home | KeypadShift, ModShiftBit, 0, 0},
+          {KEY_KP7, NoCharacter, Vt::Key_Home | KeypadShift | Vt::ControlModifier, ModShiftBit | ModControlBit, 0, 0},
+          {KEY_KP7, NoCharacter, Vt::Key_Home | KeypadShift | Vt::AltModifier, ModShiftBit | ModAltBit, 0, 0},
+          {KEY_KP7, NoCharacter, Vt::Key_Home | KeypadShift | Vt::ControlModifier | Vt::AltModifier,
+           ModShiftBit | ControlAndAltBits, 0, 0}},
+         {{Group::Characters, "KEY_KP7 Shift+AltGr"}, {Group::KeyCodes, "KEY_KP7 Shift+AltGr"}}},
+        // bépo's decimal point types . with Num Lock on: without the Keypad flag
+        // it does so with Num Lock off too, where XKB gives KP_Delete.
+        {"fr", "bepo", KEY_KPDOT,
+         {{KEY_KPDOT, '.', '.', 0, 0, 0}, {KEY_KPDOT, NoCharacter, Vt::Key_Delete | KeypadShift, ModShiftBit, 0, 0},
+          {KEY_KPDOT, ',', ',', ModAltGrBit, 0, 0}, {KEY_KPDOT, 0x202f, 0x202f, ShiftAltGr, 0, 0},
+          {KEY_KPDOT, NoCharacter, Vt::Key_Escape, ModAltGrBit | ModControlBit, SystemKey, SpecialReboot},
+          {KEY_KPDOT, NoCharacter, Vt::Key_Escape, ControlAndAltBits, SystemKey, SpecialReboot}},
+         {{Group::Characters, "KEY_KPDOT, Num Lock off"}, {Group::KeyCodes, "KEY_KPDOT, Num Lock off"},
+          {Group::KeyCodes, "KEY_KPDOT Control, Num Lock off"}, {Group::KeyCodes, "KEY_KPDOT Alt, Num Lock off"}}},
+        // il's A key without Control records: Ctrl+Shift+A posts ש where XKB posts A.
+        {"il", "", KEY_A,
+         {{KEY_A, u'ש', u'ש', 0, Letter, 0}, {KEY_A, 'A', 'A', ModShiftBit, Letter, 0},
+          {KEY_A, 0x05b0, 0x05b0, ModAltGrBit, 0, 0}, {KEY_A, NoCharacter, Vt::Key_unknown, ShiftAltGr, 0, 0}},
+         {{Group::KeyCodes, "KEY_A Shift+Control"}, {Group::KeyCodes, "KEY_A Shift+Alt"},
+          {Group::KeyCodes, "KEY_A Shift+Control+Alt"}, {Group::KeyCodes, "KEY_A Control+Caps Lock"},
+          {Group::KeyCodes, "KEY_A Alt+Caps Lock"}, {Group::KeyCodes, "KEY_A Control+Alt+Caps Lock"}}},
+        // bépo's dead circumflex without Control records: Ctrl+^ starts a
+        // sequence, where XKB posts the dead key as a shortcut.
+        {"fr", "bepo", KEY_Y,
+         {{KEY_Y, '^', Vt::Key_Dead_Circumflex, 0, DeadKey, 0}, {KEY_Y, '!', '!', ModShiftBit, 0, 0},
+          {KEY_Y, u'¡', u'¡', ModAltGrBit, 0, 0}, {KEY_Y, NoCharacter, Vt::Key_unknown, ShiftAltGr, 0, 0}},
+         joined({{Group::KeyCodes, "KEY_Y Control"}, {Group::KeyCodes, "KEY_Y Alt"},
+                 {Group::KeyCodes, "KEY_Y Control+Alt"}},
+                withoutShiftedShortcuts("KEY_Y"))},
     };
     for (const BrokenKey &row : rows) {
-        SCOPED_TRACE(row.layout);
-        const auto layout = compile(row.layout);
-        const std::optional<ConvertedKeymap> converted = convertXkbLayout({.layout = row.layout});
+        SCOPED_TRACE(std::string(row.layout) + " " + row.variant + " key " + std::to_string(row.keycode));
+        const std::unique_ptr<XkbLayout> layout = XkbLayout::compile({.layout = row.layout, .variant = row.variant});
+        const std::optional<ConvertedKeymap> converted =
+            convertXkbLayout({.layout = row.layout, .variant = row.variant});
         ASSERT_TRUE(layout && converted);
         std::vector<KeymapEntry> keymap = converted->keymap;
         const auto compare = [&] {
@@ -214,6 +312,34 @@ TEST_F(CompareTest, ADifferenceRecordsCouldAvoidIsAFailure)
                   std::string::npos)
             << shown.str();
     }
+}
+
+TEST_F(CompareTest, ADeadKeyWithoutACharacterIsFollowedByEveryKey)
+{
+    // de's Shift+AltGr+< is dead below macron, which neither pressed twice nor
+    // with space composes anything: without a character of its own it
+    // composes nothing, where XKB makes ṟ of r.
+    const auto de = compile("de");
+    const std::optional<ConvertedKeymap> converted = convertXkbLayout({.layout = "de"});
+    ASSERT_TRUE(de && converted);
+    std::vector<KeymapEntry> keymap = converted->keymap;
+    const auto failuresAfterTheDeadKey = [&] {
+        std::set<Failure> failures;
+        for (const Failure &failure : failuresOf(compareWithTables(keymap, converted->composeTable, *de))) {
+            if (failure.second.starts_with("KEY_102ND Shift+AltGr"))
+                failures.insert(failure);
+        }
+        return failures;
+    };
+    EXPECT_EQ(unexpected(failuresAfterTheDeadKey(), {}), "");
+    KeymapEntry &dead = recordOf(keymap, KEY_102ND, VKeymap::ModShiftBit | VKeymap::ModAltGrBit);
+    ASSERT_TRUE(dead.flags & VKeymap::DeadKey);
+    dead.unicode = VKeymap::NoCharacter;
+    const std::set<Failure> failures = failuresAfterTheDeadKey();
+    EXPECT_TRUE(failures.contains({Group::DeadKeys, "KEY_102ND Shift+AltGr (dead_belowmacron) then KEY_R"}));
+    EXPECT_TRUE(failures.contains({Group::DeadKeys, "KEY_102ND Shift+AltGr (dead_belowmacron) then KEY_T Shift"}));
+    for (const Failure &failure : failures)
+        EXPECT_EQ(failure.first, Group::DeadKeys) << failure.second;
 }
 
 TEST_F(CompareTest, CapsLockWhereNoRecordsCanIsALimit)

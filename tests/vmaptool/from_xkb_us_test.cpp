@@ -74,6 +74,12 @@ const KnownDifference knownDifferences[] = {
      [](const Case &c) { return (c.keycode == KEY_ENTER && c.modifiers & ModAltBit) || c.keycode == KEY_SYSRQ; }},
     {"XKB's us gives Cancel on Stop and Play on Play/Pause",
      [](const Case &c) { return c.keycode == KEY_STOP || c.keycode == KEY_PLAYPAUSE; }},
+    {"Shift with Control or Alt chooses the Shift level in XKB (Ctrl+Shift+1 posts !, Ctrl+Shift+KP7 Home); the "
+     "built-in tables post the plain level of keys other than letters",
+     [](const Case &c) {
+         return (c.modifiers & ModShiftBit) && (c.modifiers & (ModControlBit | ModAltBit)) &&
+                !isBuiltinLetter(c.keycode);
+     }},
     {"Shift on the keypad with Num Lock on navigates in XKB; the built-in tables type the digit",
      [](const Case &c) {
          return c.modifiers == ModShiftBit && c.locks[Lock::Num] &&

@@ -1,11 +1,14 @@
 #pragma once
 // vmaptool compare: what a keymap types beside what an XKB layout types.
 //
-// Every key is pressed under every combination of Shift and AltGr, with Caps
-// Lock off and on (Num Lock on), through our own translation with the
-// keymap's tables and through libxkbcommon; Control and Alt are compared on
-// the letter keys by key code, where shortcuts are found by letter; every
-// dead key of the layout is followed by every key.
+// Every key is pressed under every combination of Shift, AltGr, Control and
+// Alt, with Caps Lock off and on and Num Lock on and off, through our own
+// translation with the keymap's tables and through libxkbcommon, each press
+// from a fresh state; with Control or Alt held the key code is compared,
+// which shortcuts match (AltGr with them is not: there a letter key posts its
+// letter, as in the built-in keymap), and a press that takes a system key
+// combination is not compared. Every dead key of the layout is followed by
+// every key at every level, with Caps Lock off and on.
 //
 // A layout of groups (--layout us,ru) is compared group by group, and then
 // what every key does to the group: pressed and released under every
@@ -13,14 +16,17 @@
 //
 // Not failures: a difference that the format cannot avoid (a fifth level
 // reached without Caps Lock, a character outside the BMP, a compose result of
-// two code points, a chained dead key) is a limit; a record
-// for a combination that the layout's key does not use (its type ignores the
-// held Shift or AltGr), for a key the layout lacks, or a character where XKB's
-// Caps Lock gives a keysym without one, is an addition; a key of the layout
-// without any record in the keymap is left out (it types nothing).
-// A combination the layout's key does not use, without a record of its own,
-// is not compared: the keymap falls back to the key's plain record there.
+// two code points, a chained dead key, Shift inverting Num Lock on a keypad
+// key, a shortcut posting the Latin letter where the layout has none) is a
+// limit; a record for a combination that the layout's key does not use (the
+// held modifier changes nothing there), for a key the layout lacks, or a
+// character where XKB's Caps Lock gives a keysym without one or a keysym that
+// stands for no framework key, is an addition; a key of the layout without
+// any record in the keymap is left out (it types nothing). A combination
+// without a record of its own is compared too: the keymap's plain record
+// answers there, which must type what the layout does.
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -58,18 +64,32 @@ struct KeymapTablesView {
     std::span<const VKeymapFileGroup> groups = {};
 };
 
-// The layout is looked at group by group, and left at the first.
-std::vector<KeymapDifference> compareWithLayout(const KeymapTablesView &tables, XkbLayout &layout);
+// The layout is looked at group by group, and left at the first. With
+// presses, the number of key presses (a dead key's sequence counting as one)
+// whose results were set side by side.
+std::vector<KeymapDifference> compareWithLayout(const KeymapTablesView &tables, XkbLayout &layout,
+                                                size_t *presses = nullptr);
 
 // The differences grouped, each group under a heading (all groups, or only
-// those that fail), and a summary line after summaryPrefix.
+// those that fail), and a summary line after summaryPrefix, which ends with
+// the number of presses compared when one is given.
 enum class Shown { All, Failures };
 void printDifferences(std::ostream &out, const std::vector<KeymapDifference> &differences, Shown shown = Shown::All,
-                      std::string_view summaryPrefix = {});
+                      std::string_view summaryPrefix = {}, std::optional<size_t> presses = std::nullopt);
+
+// What compare found in a file: its differences and the presses compared.
+struct FileComparison {
+    std::vector<KeymapDifference> differences;
+    size_t presses = 0;
+    bool builtin = false;  // the file holds the built-in tables (us.vmap)
+};
+
+// What the built-in US tables do otherwise than XKB's us, by design, in one line.
+extern const char *const builtinDesign;
 
 // FILE read as the plugin reads it, beside the layout; none, after saying why
 // on stderr, when either cannot be read.
-std::optional<std::vector<KeymapDifference>> compareFile(const char *path, const XkbLayoutNames &names);
+std::optional<FileComparison> compareFile(const char *path, const XkbLayoutNames &names);
 bool anyFailure(const std::vector<KeymapDifference> &differences);
 
 // The command: 0 when no failure remains, 1 when one does or nothing could be compared.

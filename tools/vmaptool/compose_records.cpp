@@ -1,6 +1,7 @@
 #include "compose_records.h"
 
 #include <algorithm>
+#include <iterator>
 #include <iostream>
 #include <set>
 #include <sstream>
@@ -26,6 +27,30 @@ std::string keysymName(xkb_keysym_t keysym)
     char name[64];
     xkb_keysym_get_name(keysym, name, sizeof name);
     return name;
+}
+
+// The combining mark of each dead key of the accents, in keysym order from
+// dead_grave; 0 for one without (dead_currency).
+constexpr uint16_t combiningMarks[] = {
+    0x0300, 0x0301, 0x0302, 0x0303, 0x0304, 0x0306, 0x0307, 0x0308,  // grave .. diaeresis
+    0x030a, 0x030b, 0x030c, 0x0327, 0x0328, 0x0345, 0x3099, 0x309a,  // abovering .. semivoiced sound
+    0x0323, 0x0309, 0x031b, 0x0335, 0x0313, 0x0314, 0x030f, 0x0325,  // belowdot .. belowring
+    0x0331, 0x032d, 0x0330, 0x032e, 0x0324, 0x0311, 0x0326, 0,       // belowmacron .. currency
+};
+static_assert(std::size(combiningMarks) == XKB_KEY_dead_currency - XKB_KEY_dead_grave + 1);
+
+// The same for the dead keys from dead_lowline.
+constexpr uint16_t moreCombiningMarks[] = {0x0332, 0x030d, 0x0329, 0x0338};  // lowline .. longsolidusoverlay
+static_assert(std::size(moreCombiningMarks) == XKB_KEY_dead_longsolidusoverlay - XKB_KEY_dead_lowline + 1);
+
+uint16_t combiningMark(xkb_keysym_t dead)
+{
+    uint16_t mark = 0;
+    if (dead >= XKB_KEY_dead_grave && dead <= XKB_KEY_dead_currency)
+        mark = combiningMarks[dead - XKB_KEY_dead_grave];
+    else if (dead >= XKB_KEY_dead_lowline && dead <= XKB_KEY_dead_longsolidusoverlay)
+        mark = moreCombiningMarks[dead - XKB_KEY_dead_lowline];
+    return mark ? mark : NoCharacter;
 }
 
 } // namespace
@@ -55,7 +80,13 @@ private:
 };
 
 // A dead key's character is what it composes to when pressed twice (the
-// translator types it then), or with space; NoCharacter when neither is one character.
+// translator types it then), or with space. A dead key that composes neither
+// but starts sequences (de's dead below macron) takes its combining mark,
+// which no other dead key has: the pending dead key is typed before a key it
+// does not compose with, and the mark at least joins the character before it,
+// as the accent would. NoCharacter where neither is to be had, and for a dead
+// key that starts no sequence, whose press then changes nothing, as XKB's
+// passes the next key through.
 uint16_t ComposeRecords::deadKeyCharacter(xkb_keysym_t dead)
 {
     if (const auto found = m_deadCharacters.find(dead); found != m_deadCharacters.end())
@@ -70,7 +101,17 @@ uint16_t ComposeRecords::deadKeyCharacter(xkb_keysym_t dead)
             }
         }
     }
-    if (character == NoCharacter)
+    bool startsSequences = false;
+    if (character == NoCharacter && composeState())
+        composed({dead}, &startsSequences);
+    if (character == NoCharacter && startsSequences) {
+        character = combiningMark(dead);
+        const bool taken = std::any_of(m_deadCharacters.begin(), m_deadCharacters.end(),
+                                       [&](const auto &other) { return other.second == character; });
+        if (taken)
+            character = NoCharacter;
+    }
+    if (character == NoCharacter && startsSequences)
         m_limits.note("dead keys that compose no character of their own", keysymName(dead));
     m_deadCharacters.emplace(dead, character);
     return character;

@@ -4,10 +4,10 @@
 // composes from two of them, as the locale's compose table has it.
 //
 // A record is a pair of characters: a dead key stands for the character it
-// types when pressed twice (or with space), so a dead key without such a
-// character has no records. The format cannot express results of more than
-// one code point or outside the BMP, nor chained dead keys: these are noted
-// in the limits.
+// types when pressed twice (or with space), or else for its combining mark;
+// a dead key with neither has no records. The format cannot express results
+// of more than one code point or outside the BMP, nor chained dead keys:
+// these are noted in the limits.
 
 #include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon.h>
@@ -26,8 +26,9 @@ class ComposeRecords {
 public:
     ComposeRecords(xkb_context *context, ConversionLimits &limits) : m_context(context), m_limits(limits) {}
 
-    // The character of a dead key's record, NoCharacter when it has none; the
-    // dead key's sequences are among the records from then on.
+    // The character of a dead key's record (its own, else its combining
+    // mark), NoCharacter when it has none; the dead key's sequences are among
+    // the records from then on.
     uint16_t deadKeyCharacter(xkb_keysym_t dead);
 
     // The records of the dead keys met and, with composeKey, of the compose

@@ -69,7 +69,7 @@ void printGroup(std::ostream &out, const GroupHeading &heading, size_t count,
 } // namespace
 
 void printDifferences(std::ostream &out, const std::vector<KeymapDifference> &differences, Shown shown,
-                      std::string_view summaryPrefix)
+                      std::string_view summaryPrefix, std::optional<size_t> presses)
 {
     size_t failures = 0;
     for (const GroupHeading &heading : groupHeadings) {
@@ -82,5 +82,8 @@ void printDifferences(std::ostream &out, const std::vector<KeymapDifference> &di
     }
     out << summaryPrefix << failures << " differences, " << countOf(differences, Group::Limit)
         << " within the format's limits, " << countOf(differences, Group::Addition) << " additions, "
-        << countOf(differences, Group::LeftOut) << " keys left out\n";
+        << countOf(differences, Group::LeftOut) << " keys left out";
+    if (presses)
+        out << ", " << *presses << " presses compared";
+    out << '\n';
 }

@@ -14,9 +14,11 @@
 #include "compose_records.h"
 #include "conversion_limits.h"
 #include "group_switch_records.h"
+#include "keypad_records.h"
 #include "xkb_group_switches.h"
 #include "level_pair_records.h"
 #include "typed_characters.h"
+#include "vkeymapindex.h"
 #include "vlinuxkeynames.h"
 #include "vnamespace.h"
 #include "xkb_framework_keys.h"
@@ -29,6 +31,28 @@ namespace {
 // The four levels a record can reach, as modifier bits: plain, Shift, AltGr, Shift+AltGr.
 constexpr uint8_t levelModifiers[4] = {0, ModShiftBit, ModAltGrBit, ModShiftBit | ModAltGrBit};
 constexpr uint8_t ControlAndAlt = ModControlBit | ModAltBit;
+// The combinations of shortcuts, with and without Shift; AltGr with them
+// leaves a letter key posting its letter, as in the built-in keymap.
+constexpr uint8_t shortcutModifiers[] = {ModControlBit, ModShiftBit | ModControlBit, ModAltBit, ModShiftBit | ModAltBit,
+                                         ControlAndAlt, ModShiftBit | ControlAndAlt};
+
+// The framework's modifier flags of the modifier bits (AltGr has none).
+constexpr uint32_t frameworkFlags(uint8_t bits)
+{
+    return ((bits & ModShiftBit) ? uint32_t(Vt::ShiftModifier) : 0u) |
+           ((bits & ModControlBit) ? uint32_t(Vt::ControlModifier) : 0u) |
+           ((bits & ModAltBit) ? uint32_t(Vt::AltModifier) : 0u);
+}
+
+// A keysym of a level that stands for no framework key and types no
+// character (Ctrl+Alt on the keypad's operators: XF86ClearGrab): the plain
+// record answers there rather than a record that posts the unknown key.
+bool standsForNoKey(xkb_keysym_t keysym)
+{
+    const FrameworkKey key = frameworkKeyOf(keysym);
+    return key.key == Vt::Key_unknown && key.character == 0;
+}
+
 // XKB key codes are evdev key codes plus 8.
 constexpr xkb_keycode_t xkbKeycode(uint16_t keycode) { return xkb_keycode_t(keycode) + 8; }
 constexpr uint16_t highestKeycode = 255 - 8;
@@ -36,12 +60,8 @@ constexpr uint16_t highestKeycode = 255 - 8;
 class Converter {
 public:
     Converter(xkb_context *context, xkb_keymap *keymap)
-        : m_keymap(keymap), m_masks(keymap), m_compose(context, m_limits)
+        : m_keymap(keymap), m_masks(keymap), m_state(xkb_state_new(keymap)), m_compose(context, m_limits)
     {
-        m_shift = namedModifierMask(keymap, XKB_MOD_NAME_SHIFT);
-        m_lock = namedModifierMask(keymap, XKB_MOD_NAME_CAPS);
-        m_numLock = namedModifierMask(keymap, XKB_MOD_NAME_NUM);
-        m_levelThree = levelThreeMask(keymap);
     }
 
     // With problems, the ways the keymap switches groups that records cannot express.
@@ -52,6 +72,7 @@ public:
         GroupSwitchRecords switches(m_keymap);
         for (m_group = 0; m_group < groups; ++m_group) {
             m_records.clear();
+            m_latinGroup = hasLatinLetters();
             for (uint16_t keycode = 1; keycode <= highestKeycode; ++keycode)
                 convertKey(keycode);
             addBuiltinByPosition();
@@ -85,36 +106,59 @@ public:
 
 private:
     struct Levels {
-        std::array<xkb_keysym_t, 4> plain{};     // Caps Lock off
-        std::array<xkb_keysym_t, 4> withCaps{};  // Caps Lock on
+        bool keypad = false;                            // read with Num Lock on, and off too
+        std::array<xkb_keysym_t, 4> plain{};            // Caps Lock off
+        std::array<xkb_keysym_t, 4> withCaps{};         // Caps Lock on
+        std::array<xkb_keysym_t, 4> withoutNumLock{};   // keypad keys: Num Lock off, Caps Lock off
+        std::array<xkb_level_index_t, 4> levelIndex{};  // the XKB level of each plain one
     };
+
+    // The keysym that the key gives in the group being converted under the
+    // modifiers held and locked, and (where asked) the level it is on.
+    xkb_keysym_t keysymWith(uint16_t keycode, xkb_mod_mask_t held, xkb_mod_mask_t locked,
+                            xkb_level_index_t *level = nullptr) const
+    {
+        if (!m_state)
+            return XKB_KEY_NoSymbol;
+        xkb_state_update_mask(m_state.get(), held, 0, locked, 0, 0, m_group);
+        if (level)
+            *level = xkb_state_key_get_level(m_state.get(), xkbKeycode(keycode), keyGroupOf(keycode));
+        return xkb_state_key_get_one_sym(m_state.get(), xkbKeycode(keycode));
+    }
+
+    // Num Lock chooses levels of the keypad only: a key that gives a keypad
+    // keysym without it, or one on the keypad that gives one with it. Every
+    // other key is read with Num Lock off, for a layout may use it as a lock
+    // of its own (de neo locks its fifth level with it).
+    bool isKeypadKey(uint16_t keycode) const
+    {
+        return isKeypadKeysym(keysymWith(keycode, 0, 0)) ||
+               (onKeypad(keycode) && isKeypadKeysym(keysymWith(keycode, 0, m_masks.num)));
+    }
+
+    xkb_mod_mask_t numLockOf(uint16_t keycode) const { return isKeypadKey(keycode) ? m_masks.num : 0; }
 
     Levels levelsOf(uint16_t keycode) const
     {
         Levels levels;
-        const XkbStatePtr state(xkb_state_new(m_keymap));
-        if (!state)
-            return levels;
-        for (int level = 0; level < 4; ++level) {
-            const xkb_mod_mask_t held = ((level & 1) ? m_shift : 0) | ((level & 2) ? m_levelThree : 0);
-            // Num Lock on: the keypad types digits, and the translator itself navigates while it is off.
-            xkb_state_update_mask(state.get(), held, 0, m_numLock, 0, 0, m_group);
-            levels.plain[size_t(level)] = xkb_state_key_get_one_sym(state.get(), xkbKeycode(keycode));
-            xkb_state_update_mask(state.get(), held, 0, m_numLock | m_lock, 0, 0, m_group);
-            levels.withCaps[size_t(level)] = xkb_state_key_get_one_sym(state.get(), xkbKeycode(keycode));
+        levels.keypad = isKeypadKey(keycode);
+        // The keypad is read with Num Lock on: it types digits there, and the
+        // translator itself navigates while it is off, where the records let it.
+        const xkb_mod_mask_t numLock = levels.keypad ? m_masks.num : 0;
+        for (size_t level = 0; level < 4; ++level) {
+            const xkb_mod_mask_t held = m_masks.of(levelModifiers[level]);
+            levels.plain[level] = keysymWith(keycode, held, numLock, &levels.levelIndex[level]);
+            levels.withCaps[level] = keysymWith(keycode, held, numLock | m_masks.caps);
+            levels.withoutNumLock[level] = keysymWith(keycode, held, 0);
         }
         return levels;
     }
 
     // What the key gives in the group being converted under any of the
-    // modifier bits Shift, AltGr, Control and Alt (Num Lock on).
+    // modifier bits Shift, AltGr, Control and Alt (Num Lock on for the keypad).
     xkb_keysym_t keysymAt(uint16_t keycode, uint8_t modifiers) const
     {
-        const XkbStatePtr state(xkb_state_new(m_keymap));
-        if (!state)
-            return XKB_KEY_NoSymbol;
-        xkb_state_update_mask(state.get(), m_masks.of(modifiers), 0, m_numLock, 0, 0, m_group);
-        return xkb_state_key_get_one_sym(state.get(), xkbKeycode(keycode));
+        return keysymWith(keycode, m_masks.of(modifiers), numLockOf(keycode));
     }
 
     // The group of its own symbols that a key takes in the group being converted.
@@ -142,8 +186,10 @@ private:
         return upper != NoCharacter ? upper : character;
     }
 
-    static bool isDeadKey(xkb_keysym_t keysym) { return keysym >= XKB_KEY_dead_grave && keysym <= 0xfe8f; }
-    static bool isKeypad(xkb_keysym_t keysym) { return keysym >= XKB_KEY_KP_Space && keysym <= XKB_KEY_KP_9; }
+    static bool isDeadKey(xkb_keysym_t keysym)
+    {
+        return keysym >= XKB_KEY_dead_grave && keysym <= XKB_KEY_dead_longsolidusoverlay;
+    }
 
     // The record of one level; its character goes into characters (by default
     // the layout's, which dead keys compose with).
@@ -226,17 +272,32 @@ private:
         }
     }
 
+    // Whether the group being converted has a Latin letter on the plain level
+    // of a letter key of the built-in keymap.
+    bool hasLatinLetters() const
+    {
+        for (const KeymapEntry &record : builtinKeymap) {
+            const xkb_keysym_t plain = keysymWith(record.keycode, 0, 0);
+            if ((record.flags & Letter) && record.modifiers == 0 && plain >= 'a' && plain <= 'z')
+                return true;
+        }
+        return false;
+    }
+
     // The capital letter the built-in keymap posts with Control and Alt on this
     // key: the layout's own Latin letter; in a layout without Latin letters,
-    // the Latin letter of the first layout of the keymap's that has one on the
-    // key (us,ru: Ctrl+С posts C; de,ru: the key of Y posts Z), so that a
-    // shortcut is the same in every group, else the US letter of the key's
-    // position. 0 for keys that are not letters.
+    // for a letter of its script, cased (ru, gr) or not (il, th), the Latin
+    // letter of the first layout of the keymap's that has one on the key
+    // (us,ru: Ctrl+С posts C; de,ru: the key of Y posts Z), so that a shortcut
+    // is the same in every group, else the US letter of the key's position. 0
+    // for keys that are not letters.
     uint32_t controlLetter(uint16_t keycode, xkb_keysym_t plain) const
     {
         if (plain >= 'a' && plain <= 'z')
             return plain - 0x20;
-        if (xkb_keysym_to_upper(plain) == plain)
+        const bool cased = xkb_keysym_to_upper(plain) != plain;
+        const uint32_t character = xkb_keysym_to_utf32(plain);
+        if (m_latinGroup || !(cased || (character > 0x7f && !isDeadKey(plain))))
             return 0;
         for (xkb_layout_index_t group = 0; group < xkb_keymap_num_layouts(m_keymap); ++group) {
             const xkb_keysym_t *syms = nullptr;
@@ -260,7 +321,7 @@ private:
             return;
         if (addModifierOrLockKey(keycode, namedFrameworkKey(plain).value_or(0)))
             return;
-        if (isKeypad(plain))
+        if (levels.keypad)
             convertKeypadKey(keycode, levels);
         else
             convertTypingKey(keycode, levels);
@@ -288,41 +349,45 @@ private:
         return true;
     }
 
+    // Each level the plain record does not answer gets a record that types
+    // it with Num Lock on and off, as far as one can; so do Shift, Control and
+    // Alt where they choose other keysyms (Shift+Control with Num Lock on
+    // navigates as Shift does).
     void convertKeypadKey(uint16_t keycode, const Levels &levels)
     {
-        const xkb_keysym_t plain = levels.plain[0];
-        KeymapEntry record = levelRecord(keycode, plain, 0);
-        record.key |= Vt::KeypadModifier;
-        m_records.push_back(record);
-        // Shift with Num Lock on navigates, as without Num Lock. The record
-        // brings its flags: Keypad keeps the translator navigating with Num Lock off.
-        const xkb_keysym_t shifted = levels.plain[1];
-        if (const std::optional<uint32_t> navigation = namedFrameworkKey(shifted))
-            m_records.push_back({keycode, NoCharacter, *navigation | Vt::KeypadModifier | Vt::ShiftModifier,
-                                 ModShiftBit, 0, 0});
-        else if (shifted != plain)
-            m_records.push_back(levelRecord(keycode, shifted, ModShiftBit));  // no's and bépo's minus sign
-        addKeypadAltGrLevels(keycode, levels);
+        const KeypadLevel plain{levels.plain[0], levels.withoutNumLock[0], levels.levelIndex[0]};
+        const auto answeredByPlain = [&](const KeypadLevel &level) {
+            return level.withNumLock == plain.withNumLock && level.withoutNumLock == plain.withoutNumLock;
+        };
+        m_records.push_back(keypadRecord(keycode, plain, 0));
+        for (size_t level = 1; level < 4; ++level) {
+            const KeypadLevel keys{levels.plain[level], levels.withoutNumLock[level], levels.levelIndex[level]};
+            if (!answeredByPlain(keys))
+                m_records.push_back(keypadRecord(keycode, keys, levelModifiers[level]));
+        }
+        for (const uint8_t shortcut : shortcutModifiers) {
+            const xkb_mod_mask_t held = m_masks.of(shortcut);
+            KeypadLevel keys{};
+            keys.withNumLock = keysymWith(keycode, held, m_masks.num, &keys.levelWithNumLock);
+            keys.withoutNumLock = keysymWith(keycode, held, 0);
+            if (!answeredByPlain(keys) && !standsForNoKey(keys.withNumLock))
+                m_records.push_back(keypadRecord(keycode, keys, shortcut));
+        }
     }
 
-    // AltGr levels of their own (bépo's arrows, a decimal comma); without a
-    // record of its own a level types the plain record. A key of two levels
-    // only ignores AltGr: its Shift+AltGr navigates as Shift does.
-    void addKeypadAltGrLevels(uint16_t keycode, const Levels &levels)
+    // A record with the Keypad flag brings its modifier flags: it gets none
+    // added, so it carries those of its own modifiers.
+    KeymapEntry keypadRecord(uint16_t keycode, const KeypadLevel &keys, uint8_t modifiers)
     {
-        const bool ownAltGrLevels =
-            xkb_keymap_num_levels_for_key(m_keymap, xkbKeycode(keycode), keyGroupOf(keycode)) > 2;
-        for (const int level : {2, 3}) {
-            const xkb_keysym_t keysym = levels.plain[size_t(level)];
-            const std::optional<uint32_t> navigation = namedFrameworkKey(keysym);
-            if (keysym == levels.plain[0] || (navigation && !ownAltGrLevels))
-                continue;
-            if (navigation)  // fr latin9: Shift+AltGr on the decimal point is Delete
-                m_records.push_back({keycode, NoCharacter, *navigation | Vt::KeypadModifier |
-                                     ((level & 1) ? uint32_t(Vt::ShiftModifier) : 0u), levelModifiers[level], 0, 0});
-            else
-                m_records.push_back(levelRecord(keycode, keysym, levelModifiers[level]));
-        }
+        const KeypadChoice choice = keypadChoice(keycode, keys);
+        if (choice.inexpressible)
+            m_limits.note("keypad keys typing with Num Lock off neither their Num Lock level nor their navigation "
+                          "key (Shift inverting Num Lock)",
+                          linuxKeyNameOrCode(keycode));
+        KeymapEntry record = levelRecord(keycode, choice.keysym, modifiers);
+        if (choice.keypadFlag)
+            record.key |= Vt::KeypadModifier | frameworkFlags(modifiers);
+        return record;
     }
 
     // A key that types: its levels' records and what Caps Lock makes of them,
@@ -342,9 +407,9 @@ private:
                 continue;
             addLevelPair(key, lower, letter != 0, keyRecords);
         }
+        addShortcuts(key, letter, keyRecords);
         m_records.insert(m_records.end(), keyRecords.begin(), keyRecords.end());
         noteLevelsAboveFour(keycode, key.typed);
-        addShortcuts(key, letter);
         addFunctionKeyLevels(keycode, levels.plain[0]);
     }
 
@@ -413,19 +478,50 @@ private:
     }
 
     // Control and Alt on a key of a cased character, as the built-in keymap has them.
-    void addShortcuts(const TypingKey &key, uint32_t letter)
+    // Control and Alt on a key that is no letter post the key of the level
+    // they choose, as in XKB, with and without Shift and Caps Lock
+    // (Ctrl+Shift+1 posts !), where the key's records so far do not; a dead
+    // key posts its key without waiting for the next (bépo Ctrl+^ is a
+    // shortcut). The records are the fewest that do, after the key's records
+    // so far, which the lookup reads first.
+    void addShortcuts(const TypingKey &key, uint32_t letter, std::vector<KeymapEntry> &keyRecords)
     {
-        const xkb_keysym_t plain = key.levels.plain[0];
-        if (letter)
-            addLetterShortcuts(key, letter);
-        else if (xkb_keysym_to_upper(plain) != xkb_keysym_to_lower(plain))
-            // A cased character that is no letter of the built-in keymap (ß):
-            // Shift with Control or Alt types the Shift level, not the plain one.
-            addShiftedShortcuts(key.records[1]);
+        if (letter) {
+            addLetterShortcuts(key, letter, keyRecords);
+            return;
+        }
+        for (const uint8_t held : {uint8_t(ModControlBit), uint8_t(ModAltBit), ControlAndAlt}) {
+            const VKeymapIndex before(keyRecords.data(), int32_t(keyRecords.size()));
+            LevelPairTargets targets{};
+            for (const bool capsLock : {false, true}) {
+                for (const bool shift : {false, true}) {
+                    const uint8_t modifiers = uint8_t(held | (shift ? ModShiftBit : 0));
+                    const xkb_keysym_t keysym =
+                        keysymWith(key.keycode, m_masks.of(modifiers), capsLock ? m_masks.caps : 0);
+                    KeymapEntry target = levelRecord(key.keycode, keysym, modifiers);
+                    if (target.flags & DeadKey)
+                        target = {key.keycode, NoCharacter, target.key, modifiers, 0, 0};
+                    // A shortcut is its key code: where Caps Lock leaves that, or gives a
+                    // keysym without one (µ's capital), the text need not follow it.
+                    if (capsLock && (target.key == targets[0][shift].key || standsForNoKey(keysym)))
+                        target = targets[0][shift];
+                    // XF86Switch_VT_1 and the like: what the key's records type there stays.
+                    else if (const int32_t typed = before.find(key.keycode, modifiers, capsLock, false).used();
+                             standsForNoKey(keysym) && typed >= 0)
+                        target = keyRecords[size_t(typed)];
+                    targets[capsLock][shift] = target;
+                }
+            }
+            if (const auto solved = levelPairRecords(keyRecords, key.keycode, held, targets))
+                keyRecords.insert(keyRecords.end(), solved->begin(), solved->end());
+            else
+                m_limits.note("Caps Lock with Control or Alt doing what no order of records does",
+                              linuxKeyNameOrCode(key.keycode));
+        }
     }
 
     // Control and Alt post the letter with their flags, the way the built-in keymap does.
-    void addLetterShortcuts(const TypingKey &key, uint32_t letter)
+    void addLetterShortcuts(const TypingKey &key, uint32_t letter, std::vector<KeymapEntry> &keyRecords)
     {
         for (uint8_t modifiers = 0; modifiers <= 0x0f; ++modifiers) {
             if (!(modifiers & ControlAndAlt))
@@ -435,18 +531,8 @@ private:
                 code |= Vt::ControlModifier;
             if (modifiers & ModAltBit)
                 code |= Vt::AltModifier;
-            m_records.push_back({key.keycode, key.records[0].unicode, code, modifiers,
-                                 uint8_t(key.effect[0] == CapsEffect::Swap ? Letter : 0), 0});
-        }
-    }
-
-    void addShiftedShortcuts(const KeymapEntry &shifted)
-    {
-        for (const uint8_t withShift : {ModShiftBit | ModControlBit, ModShiftBit | ModAltBit,
-                                        ModShiftBit | ModControlBit | ModAltBit}) {
-            KeymapEntry record = shifted;
-            record.modifiers = uint8_t(withShift);
-            m_records.push_back(record);
+            keyRecords.push_back({key.keycode, key.records[0].unicode, code, modifiers,
+                                  uint8_t(key.effect[0] == CapsEffect::Swap ? Letter : 0), 0});
         }
     }
 
@@ -483,11 +569,9 @@ private:
 
     xkb_keymap *m_keymap;
     const XkbModifierMasks m_masks;
+    const XkbStatePtr m_state;       // every lookup sets the whole of it
     xkb_layout_index_t m_group = 0;  // the group being converted
-    xkb_mod_mask_t m_shift = 0;
-    xkb_mod_mask_t m_lock = 0;
-    xkb_mod_mask_t m_numLock = 0;
-    xkb_mod_mask_t m_levelThree = 0;
+    bool m_latinGroup = false;       // it has Latin letters
 
     std::vector<KeymapEntry> m_records;
     TypedCharacters m_layoutCharacters;  // what some level types

@@ -3,9 +3,10 @@
 //
 // libxkbcommon compiles the layout from the system's XKB data (never from
 // XKB_DEFAULT_* in the environment); the converter asks its state what each key
-// types under Shift, AltGr and Caps Lock and writes records that make our
-// translation type the same, as far as the records can express it. What they
-// cannot express is counted, with an example, in limits.
+// types under Shift, AltGr, Control, Alt and Caps Lock, and on the keypad with
+// Num Lock on and off, and writes records that make our translation type the
+// same, as far as the records can express it. What they cannot express is
+// counted, with an example, in limits.
 
 #include <optional>
 #include <string>

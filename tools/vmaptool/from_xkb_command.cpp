@@ -40,11 +40,12 @@ std::optional<std::string> parseOptions(CommandArguments arguments, FromXkbOptio
 // fault of the converter; the file stays for vmaptool compare to show.
 int checkWritten(const std::string &out, const XkbLayoutNames &names)
 {
-    const std::optional<std::vector<KeymapDifference>> differences = compareFile(out.c_str(), names);
-    if (!differences)
+    const std::optional<FileComparison> comparison = compareFile(out.c_str(), names);
+    if (!comparison)
         return 1;
-    printDifferences(std::cout, *differences, Shown::Failures, out + ": compared with the layout: ");
-    if (!anyFailure(*differences))
+    printDifferences(std::cout, comparison->differences, Shown::Failures,
+                     out + ": compared with the layout: ", comparison->presses);
+    if (!anyFailure(comparison->differences))
         return 0;
     std::cerr << "vmaptool: " << shownText(out)
               << " is written, but it differs from the layout outside the format's limits\n";

@@ -25,16 +25,18 @@ OurTranslation::~OurTranslation()
     VFrameworkQueue::discard();
 }
 
-OurResult OurTranslation::press(uint16_t keycode, uint8_t bits, bool capsLock)
+OurResult OurTranslation::press(uint16_t keycode, uint8_t bits, bool capsLock, bool numLock)
 {
-    reset(capsLock);
+    reset(capsLock, numLock);
     return pressNow(keycode, bits);
 }
 
-OurResult OurTranslation::pressAfter(uint16_t deadKeycode, uint8_t deadBits, uint16_t keycode, uint8_t bits)
+OurResult OurTranslation::pressAfter(uint16_t deadKeycode, uint8_t deadBits, uint16_t keycode, uint8_t bits,
+                                     bool capsLock, bool numLock)
 {
-    reset(false);
+    reset(false, numLock);
     pressNow(deadKeycode, deadBits);
+    m_translator.keyState.locks[VKeyState::Lock::Caps] = capsLock;
     return pressNow(keycode, bits);
 }
 
@@ -44,11 +46,10 @@ bool OurTranslation::hasRecordFor(uint16_t keycode, uint8_t bits, bool capsLock)
     return found.withModifiers >= 0 && index().keymap()[found.withModifiers].modifiers != 0;
 }
 
-uint32_t OurTranslation::recordKey(uint16_t keycode, uint8_t bits, bool capsLock) const
+const VKeymap::KeymapEntry *OurTranslation::usedRecord(uint16_t keycode, uint8_t bits, bool capsLock) const
 {
-    const VKeymapIndex::Records found = index().find(keycode, bits, capsLock, false);
-    const int32_t at = found.used();
-    return at >= 0 ? index().keymap()[at].key & Vt::KeyCodeMask : uint32_t(Vt::Key_unknown);
+    const int32_t at = index().find(keycode, bits, capsLock, false).used();
+    return at >= 0 ? &index().keymap()[at] : nullptr;
 }
 
 bool OurTranslation::hasRecords(uint16_t keycode) const
@@ -73,14 +74,12 @@ OurGroupEffect OurTranslation::groupEffect(uint16_t keycode, uint8_t bits, std::
     return effect;
 }
 
-void OurTranslation::reset(bool capsLock)
+void OurTranslation::reset(bool capsLock, bool numLock)
 {
-    using Lock = VKeyState::Lock;
-    m_translator.setKeyState({.locks = capsLock ? VKeyState::Locks{Lock::Num, Lock::Caps}
-                                                : VKeyState::Locks{Lock::Num},
-                              .noZap = true,
-                              .composeEnabled = true,
-                              .lockedGroup = uint8_t(m_group)});
+    VKeyState::Locks locks;
+    locks[VKeyState::Lock::Caps] = capsLock;
+    locks[VKeyState::Lock::Num] = numLock;
+    m_translator.setKeyState({.locks = locks, .noZap = true, .composeEnabled = true, .lockedGroup = uint8_t(m_group)});
     m_events.take();
 }
 

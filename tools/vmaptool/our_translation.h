@@ -1,7 +1,7 @@
 #pragma once
 // Our translation of one key press with a keymap's tables, for compare: the
-// plugin's own translator, each press from a fresh key state (Num Lock on,
-// Caps Lock as asked, compose on), and the event it posts taken from the
+// plugin's own translator, each press from a fresh key state (Caps Lock and
+// Num Lock as asked, compose on), and the event it posts taken from the
 // framework queue.
 
 #include <cstdint>
@@ -19,6 +19,7 @@ struct OurResult {
     bool posted = false;
     uint32_t character = 0;  // 0 for none
     uint32_t key = 0;
+    friend bool operator==(const OurResult &, const OurResult &) = default;
 };
 
 // A receiver that keeps the last key event posted.
@@ -59,12 +60,14 @@ public:
     OurTranslation(const OurTranslation &) = delete;
     OurTranslation &operator=(const OurTranslation &) = delete;
 
-    OurResult press(uint16_t keycode, uint8_t bits, bool capsLock);
-    OurResult pressAfter(uint16_t deadKeycode, uint8_t deadBits, uint16_t keycode, uint8_t bits);
+    OurResult press(uint16_t keycode, uint8_t bits, bool capsLock, bool numLock = true);
+    // keycode pressed under bits (and Caps Lock) after the dead key.
+    OurResult pressAfter(uint16_t deadKeycode, uint8_t deadBits, uint16_t keycode, uint8_t bits, bool capsLock,
+                         bool numLock);
     // Whether the key has a record of its own for exactly these held modifiers.
     bool hasRecordFor(uint16_t keycode, uint8_t bits, bool capsLock) const;
-    // The framework key code of the record that a press finds (a dead key's posts nothing).
-    uint32_t recordKey(uint16_t keycode, uint8_t bits, bool capsLock) const;
+    // The record that a press finds (a dead key's posts nothing); null for none.
+    const VKeymap::KeymapEntry *usedRecord(uint16_t keycode, uint8_t bits, bool capsLock) const;
     bool hasRecords(uint16_t keycode) const;
 
     uint32_t groupCount() const { return uint32_t(m_indexes.size()); }
@@ -74,7 +77,7 @@ public:
     OurGroupEffect groupEffect(uint16_t keycode, uint8_t bits, std::optional<uint16_t> superKey, bool capsLock);
 
 private:
-    void reset(bool capsLock);
+    void reset(bool capsLock, bool numLock = true);
     OurResult pressNow(uint16_t keycode, uint8_t bits);
     const VKeymapIndex &index() const { return m_indexes[m_group]; }
 

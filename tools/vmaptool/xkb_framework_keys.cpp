@@ -26,6 +26,8 @@ constexpr KeysymKey keysymKeys[] = {
     {XKB_KEY_Delete, Vt::Key_Delete},
     {XKB_KEY_KP_Delete, Vt::Key_Delete},
     {XKB_KEY_Pause, Vt::Key_Pause},
+    // Control with Pause is Break: the framework knows it as Pause with Control.
+    {XKB_KEY_Break, Vt::Key_Pause},
     {XKB_KEY_Clear, Vt::Key_Clear},
     {XKB_KEY_KP_Begin, Vt::Key_Clear},
     {XKB_KEY_Home, Vt::Key_Home},
@@ -97,7 +99,7 @@ std::optional<uint32_t> namedFrameworkKey(xkb_keysym_t keysym)
     if (keysym >= XKB_KEY_F1 && keysym <= XKB_KEY_F35)
         return Vt::Key_F1 + (keysym - XKB_KEY_F1);
     // The dead keysyms and the framework's dead keys are numbered alike.
-    if (keysym >= XKB_KEY_dead_grave && keysym <= XKB_KEY_dead_greek)
+    if (keysym >= XKB_KEY_dead_grave && keysym <= XKB_KEY_dead_longsolidusoverlay)
         return Vt::Key_Dead_Grave + (keysym - XKB_KEY_dead_grave);
     return std::nullopt;
 }

@@ -14,26 +14,21 @@ constexpr xkb_keycode_t EvdevOffset = 8;
 
 std::unique_ptr<XkbLayout> XkbLayout::compile(const XkbLayoutNames &names)
 {
-    std::unique_ptr<XkbLayout> layout(new XkbLayout);
-    layout->m_context = newSystemXkbContext();
-    if (!layout->m_context)
+    XkbContextPtr context = newSystemXkbContext();
+    if (!context)
         return nullptr;
-    layout->m_keymap = compileSystemKeymap(layout->m_context.get(), names);
-    if (!layout->m_keymap)
+    XkbKeymapPtr keymap = compileSystemKeymap(context.get(), names);
+    if (!keymap)
         return nullptr;
+    std::unique_ptr<XkbLayout> layout(new XkbLayout(keymap.get()));
+    layout->m_context = std::move(context);
+    layout->m_keymap = std::move(keymap);
     layout->m_state.reset(xkb_state_new(layout->m_keymap.get()));
     if (!layout->m_state) {
         std::cerr << "vmaptool: libxkbcommon cannot make a keyboard state\n";
         return nullptr;
     }
-    xkb_keymap *keymap = layout->m_keymap.get();
-    layout->m_shift = namedModifierMask(keymap, XKB_MOD_NAME_SHIFT);
-    layout->m_altGr = levelThreeMask(keymap);
-    layout->m_control = namedModifierMask(keymap, XKB_MOD_NAME_CTRL);
-    layout->m_alt = namedModifierMask(keymap, XKB_MOD_NAME_ALT);
-    layout->m_caps = namedModifierMask(keymap, XKB_MOD_NAME_CAPS);
-    layout->m_num = namedModifierMask(keymap, XKB_MOD_NAME_NUM);
-    layout->m_switches = std::make_unique<XkbGroupSwitches>(keymap);
+    layout->m_switches = std::make_unique<XkbGroupSwitches>(layout->m_keymap.get());
 
     // Dead keys compose as in a UTF-8 locale; C.UTF-8 where en_US.UTF-8 has no table.
     layout->m_compose = newLocaleComposeTable(layout->m_context.get());
@@ -55,49 +50,45 @@ bool XkbLayout::hasKey(uint16_t evdevCode) const
         && xkb_keymap_num_levels_for_key(m_keymap.get(), key, keyGroup(m_keymap.get(), key, m_group)) > 0;
 }
 
-xkb_mod_mask_t XkbLayout::maskOf(uint8_t bits) const
-{
-    xkb_mod_mask_t mask = 0;
-    if (bits & VKeymap::ModShiftBit)
-        mask |= m_shift;
-    if (bits & VKeymap::ModAltGrBit)
-        mask |= m_altGr;
-    if (bits & VKeymap::ModControlBit)
-        mask |= m_control;
-    if (bits & VKeymap::ModAltBit)
-        mask |= m_alt;
-    return mask;
-}
-
-XkbKeyResult XkbLayout::lookup(uint16_t evdevCode, uint8_t modifierBits, bool capsLock) const
+XkbKeyResult XkbLayout::lookup(uint16_t evdevCode, uint8_t modifierBits, bool capsLock, bool numLock) const
 {
     const xkb_keycode_t key = evdevCode + EvdevOffset;
     xkb_state *state = m_state.get();
-    const xkb_mod_mask_t held = maskOf(modifierBits);
-    xkb_state_update_mask(state, held, 0, m_num | (capsLock ? m_caps : 0), 0, 0, m_group);
+    const xkb_mod_mask_t held = m_masks.of(modifierBits);
+    const xkb_mod_mask_t locked = (numLock ? m_masks.num : 0) | (capsLock ? m_masks.caps : 0);
+    xkb_state_update_mask(state, held, 0, locked, 0, 0, m_group);
 
     XkbKeyResult result;
     result.keysym = xkb_state_key_get_one_sym(state, key);
     result.character = xkb_keysym_to_utf32(result.keysym);
     const xkb_layout_index_t group = keyGroup(m_keymap.get(), key, m_group);
     result.level = xkb_state_key_get_level(state, key, group);
-    const xkb_mod_mask_t consumed = xkb_state_key_get_consumed_mods2(state, key, XKB_CONSUMED_MODE_XKB);
     const xkb_keysym_t *syms = nullptr;
     const int count = xkb_keymap_key_get_syms_by_level(m_keymap.get(), key, group, result.level, &syms);
     result.capitalWithoutCharacter = capsLock && count == 1 && syms[0] != result.keysym && result.character == 0
                                   && xkb_keysym_to_utf32(syms[0]) != 0;
 
-    // A modifier that the key's type preserves may still choose a level (Shift
-    // on the keypad minus of no: −): it is ignored only where the key types
-    // the same without it.
-    const auto ignores = [&](uint8_t bit, xkb_mod_mask_t mask) {
-        if (!(modifierBits & bit) || (consumed & mask))
-            return false;
-        xkb_state_update_mask(state, held & ~mask, 0, m_num | (capsLock ? m_caps : 0), 0, 0, m_group);
-        return xkb_state_key_get_one_sym(state, key) == result.keysym;
-    };
-    result.ignoresLevelModifier = ignores(VKeymap::ModShiftBit, m_shift) || ignores(VKeymap::ModAltGrBit, m_altGr);
     return result;
+}
+
+bool XkbLayout::ignoresHeldModifier(uint16_t evdevCode, uint8_t modifierBits) const
+{
+    const xkb_keycode_t key = evdevCode + EvdevOffset;
+    xkb_state *state = m_state.get();
+    const auto keysym = [&](uint8_t bits, xkb_mod_mask_t locked) {
+        xkb_state_update_mask(state, m_masks.of(bits), 0, locked, 0, 0, m_group);
+        return xkb_state_key_get_one_sym(state, key);
+    };
+    for (const uint8_t bit : {VKeymap::ModShiftBit, VKeymap::ModAltGrBit, VKeymap::ModControlBit, VKeymap::ModAltBit}) {
+        if (!(modifierBits & bit))
+            continue;
+        bool unused = true;
+        for (const xkb_mod_mask_t locked : {xkb_mod_mask_t(0), m_masks.caps, m_masks.num, m_masks.caps | m_masks.num})
+            unused = unused && keysym(modifierBits, locked) == keysym(uint8_t(modifierBits & ~bit), locked);
+        if (unused)
+            return true;
+    }
+    return false;
 }
 
 XkbComposeResult XkbLayout::compose(const std::vector<xkb_keysym_t> &keysyms) const

@@ -21,9 +21,6 @@ struct XkbKeyResult {
     xkb_keysym_t keysym = XKB_KEY_NoSymbol;
     uint32_t character = 0;  // the keysym's UTF-32 character, 0 for none
     uint32_t level = 0;      // 0-based shift level
-    // A held Shift or AltGr that the key's type does not use: the layout gives
-    // what it gives without it.
-    bool ignoresLevelModifier = false;
     // Caps Lock made a keysym without a character of the level's character
     // (libxkbcommon 1.5 makes 0x39c of µ): the layout types nothing there.
     bool capitalWithoutCharacter = false;
@@ -50,8 +47,16 @@ public:
     // Whether the key has symbols in the group looked at.
     bool hasKey(uint16_t evdevCode) const;
     // The key under the keymap modifier bits (VKeymap::ModifierBit: Shift, AltGr, Control, Alt),
-    // with Num Lock on and Caps Lock as given.
-    XkbKeyResult lookup(uint16_t evdevCode, uint8_t modifierBits, bool capsLock) const;
+    // with Caps Lock and Num Lock as given.
+    XkbKeyResult lookup(uint16_t evdevCode, uint8_t modifierBits, bool capsLock, bool numLock = true) const;
+    // Whether the key's type leaves one of the held modifiers unused: with
+    // Caps Lock and Num Lock off and on, it gives what it gives without it
+    // (us: AltGr on the digits; Shift and Control on F1 choose levels of the
+    // same keysym). One that the type preserves may still choose a level of
+    // another (Shift on the keypad minus of no: −), and one that Caps Lock
+    // makes no difference to still counts (ie Caps Lock+AltGr types Æ with
+    // and without Shift).
+    bool ignoresHeldModifier(uint16_t evdevCode, uint8_t modifierBits) const;
     // Null when the locale has no compose table.
     bool canCompose() const { return m_compose != nullptr; }
     XkbComposeResult compose(const std::vector<xkb_keysym_t> &keysyms) const;
@@ -61,8 +66,7 @@ public:
     static bool isDeadKeysym(xkb_keysym_t keysym);
 
 private:
-    XkbLayout() = default;
-    xkb_mod_mask_t maskOf(uint8_t modifierBits) const;
+    explicit XkbLayout(xkb_keymap *keymap) : m_masks(keymap) {}
 
     XkbContextPtr m_context;
     XkbKeymapPtr m_keymap;
@@ -70,5 +74,5 @@ private:
     XkbComposeTablePtr m_compose;
     std::unique_ptr<XkbGroupSwitches> m_switches;
     uint32_t m_group = 0;
-    xkb_mod_mask_t m_shift = 0, m_altGr = 0, m_control = 0, m_alt = 0, m_caps = 0, m_num = 0;
+    XkbModifierMasks m_masks;
 };
