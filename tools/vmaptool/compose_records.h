@@ -36,6 +36,10 @@ public:
     // compose key's sequences.
     std::vector<VKeymap::ComposeEntry> records(const TypedCharacters &typed, bool composeKey);
 
+    // Whether the layout's dead keys or compose key asked for the locale's
+    // compose table, and there was none: they compose nothing.
+    bool tableMissing() const { return m_composeLoaded && !m_composeTable; }
+
 private:
     class RecordList;
 

@@ -100,6 +100,7 @@ public:
         TypedCharacters typed = m_layoutCharacters;
         addTyped(typed, m_capsCharacters);
         converted.composeTable = m_compose.records(typed, m_hasComposeKey);
+        converted.composeTableMissing = m_compose.tableMissing();
         converted.limits = m_limits.lines();
         return converted;
     }

@@ -28,6 +28,9 @@ struct ConvertedKeymap {
     std::vector<VKeymapFileGroup> groups;
     int32_t groupLed = -1;
     std::vector<uint16_t> switchKeys;
+    // The layout has dead keys (or a compose key) and no compose table was
+    // found for them: they compose nothing, and the keymap is not the layout's.
+    bool composeTableMissing = false;
 };
 
 // Compiles the layout and converts it. On failure, and where the options

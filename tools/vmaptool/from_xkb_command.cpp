@@ -72,6 +72,12 @@ int convertAndCheck(CommandArguments arguments)
                                        composeCount, converted->groups, converted->groupLed)))
         return 1;
     std::cout << out << ": " << conversionSummary(*converted) << '\n';
+    // Without a compose table there is nothing to compare the dead keys with:
+    // the keymap is written, but it is not what the layout types.
+    if (converted->composeTableMissing) {
+        std::cerr << "vmaptool: " << shownText(out) << " is written, but its dead keys compose nothing\n";
+        return 1;
+    }
     return options.noCheck ? 0 : checkWritten(out, options.names);
 }
 
