@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # Exact instruction counts per key event for the translation and pipeline
-# benchmarks, from callgrind (a measuring script beside the Google Benchmark
-# programs, whose times move with the machine's load; these figures repeat).
+# benchmarks, and per installation for the keymap installs, from callgrind
+# (a measuring script beside the Google Benchmark programs, whose times move
+# with the machine's load; these figures repeat).
 #
 #   bench/instruction_counts.py BUILD_DIR [--markdown]
 #
@@ -38,6 +39,31 @@ BENCHMARKS = [
     ('translate/xkbcommon_de', 'bench_keymap', '*translatePassXkb*', XKB, []),
     ('pipeline/handler', 'bench_pipeline', '*handlerPass*', TRANSLATE, [TRANSLATION, FLUSH]),
     ('pipeline/peer_xkbcommon', 'bench_pipeline', '*epollPass*', XKB, []),
+]
+
+# The keymap installs of bench_keymap, counted the same way per installation
+# (the function that makes one is the divisor), with its parts: the name's
+# lookup (what readKeymap adds to the reader it calls), the file's reader, the
+# index built, and the calls that read the file, of the framework (VFile) and
+# of the system (read).
+INSTALL = ('(anonymous namespace)::installKeymapVesk(VKeyTranslator&, std::optional<VKeymapFileContents>&, '
+           'VString const&)')
+READER = 'readKeymapFile(VString const&)'
+INSTALL_PARTS = [
+    ('the name looked up (readKeymap less readKeymapFile)', 'readKeymap(VString const&)', READER),
+    ('the file read (readKeymapFile)', READER),
+    ('the tables installed and indexed (setTables)', 'VKeyTranslator::setTables(VKeymapFileContents const&)'),
+]
+INSTALL_CALLS = [('calls of VFile::read', 'VFile::read(char*, long)'),
+                 ('calls of VFile::readFully', 'VFile::readFully(char*, long)'), ('calls of read()', 'read')]
+# The reader alone (read/*) is counted per reading.
+INSTALLS = [
+    ('install/vesk', 'bench_keymap', '*installKeymapVesk*', INSTALL, INSTALL_PARTS, INSTALL_CALLS,
+     'the whole installation'),
+    ('install/vesk_groups', 'bench_keymap', '*installKeymapVesk*', INSTALL, INSTALL_PARTS, INSTALL_CALLS,
+     'the whole installation'),
+    ('read/vesk', 'bench_keymap', '*readKeymapFile*', READER, [], INSTALL_CALLS, 'the whole reading'),
+    ('read/vesk_groups', 'bench_keymap', '*readKeymapFile*', READER, [], INSTALL_CALLS, 'the whole reading'),
 ]
 
 
@@ -85,8 +111,9 @@ def measure(program, benchmark, toggle, min_time):
         return int(collected.group(1)), calls, inclusive
 
 
-rows = []
-for benchmark, program, toggle, per, parts in BENCHMARKS:
+def per_call(benchmark, program, toggle, per, parts, counted_calls=(), whole='the whole pass'):
+    """The rows of one benchmark: instructions per call of per for the whole
+    pass and each part, then the calls of each counted function per call of per."""
     short_total, short_calls, short_inclusive = measure(program, benchmark, toggle, 0.01)
     # Under callgrind a pass is some fifty times slower: the longer run asks
     # for more time until it runs more passes.
@@ -97,18 +124,34 @@ for benchmark, program, toggle, per, parts in BENCHMARKS:
         if events > 0:
             break
         if min_time > 10:
-            sys.exit(f'{benchmark}: the longer run made no more key events')
+            sys.exit(f'{benchmark}: the longer run made no more calls of {per}')
         min_time *= 4
-    rows.append((benchmark, 'the whole pass', (long_total - short_total) / events))
-    for what, function in parts:
-        rows.append((benchmark, what,
-                     (long_inclusive.get(function, 0) - short_inclusive.get(function, 0)) / events))
+    rows = [(benchmark, whole, (long_total - short_total) / events)]
+    # A part is a function, or a function less one it calls.
+    for what, function, *less in parts:
+        counted = [(function, 1)] + [(callee, -1) for callee in less]
+        rows.append((benchmark, what, sum(sign * (long_inclusive.get(f, 0) - short_inclusive.get(f, 0))
+                                          for f, sign in counted) / events))
+    for what, function in counted_calls:
+        rows.append((benchmark, what, (long_calls.get(function, 0) - short_calls.get(function, 0)) / events))
+    return rows
 
-if markdown:
-    print('| benchmark | counted | instructions per key event |')
-    print('|---|---|---|')
-    for benchmark, what, figure in rows:
-        print(f'| `{benchmark}` | {what} | {figure:,.1f} |')
-else:
-    for benchmark, what, figure in rows:
-        print(f'{benchmark:24} {figure:9.1f}  {what}')
+
+rows = [row for measured in BENCHMARKS for row in per_call(*measured)]
+install_rows = [row for measured in INSTALLS for row in per_call(*measured)]
+
+
+def show(rows, figure_name):
+    if markdown:
+        print(f'| benchmark | counted | {figure_name} |')
+        print('|---|---|---|')
+        for benchmark, what, figure in rows:
+            print(f'| `{benchmark}` | {what} | {figure:,.1f} |')
+    else:
+        for benchmark, what, figure in rows:
+            print(f'{benchmark:24} {figure:9.1f}  {what}')
+
+
+show(rows, 'instructions per key event')
+print()
+show(install_rows, 'instructions (or the calls named) per installation or reading')
