@@ -9,11 +9,14 @@ using namespace VKeymap;
 
 VKeymapIndex::VKeymapIndex(const KeymapEntry *keymap, int32_t size) : m_keymap(keymap), m_size(size)
 {
+    // There are at most as many groups as records, after EmptyGroup: room
+    // for them all from the start, in one allocation.
+    if (keymap && size > 0)
+        m_groups.reserve(size_t(size) + 1);
     m_groups.emplace_back();  // EmptyGroup
     if (!keymap || size <= 0)
         return;
     addGroups(orderByKeycode(keymap, size_t(size)));
-    fillSlotResults();
 }
 
 VKeymapIndex::ByKeycode VKeymapIndex::orderByKeycode(const KeymapEntry *keymap, size_t count)
@@ -40,7 +43,6 @@ void VKeymapIndex::addGroups(const ByKeycode &order)
 {
     const size_t count = order.indexes.size();
     const size_t keycodes = order.start.size() - 1;
-    m_groups.reserve(count + 1);
 
     // There are at most as many groups as records: the hash table is sized
     // for that many, at most half full.
@@ -71,11 +73,6 @@ void VKeymapIndex::addGroups(const ByKeycode &order)
             if (group == None) {
                 group = uint32_t(m_groups.size());
                 m_groups.emplace_back();
-                const uint32_t key = keyOf(uint16_t(c), record.modifiers);
-                size_t slot = home(key);
-                while (m_slots[slot].key != EmptyKey)
-                    slot = (slot + 1) & m_mask;
-                m_slots[slot] = {key, group, -1, -1};
             }
             // Counted in the ends for now.
             Group &counted = m_groups[group];
@@ -100,22 +97,19 @@ void VKeymapIndex::addGroups(const ByKeycode &order)
         }
         const Run &plain = m_groups[groupOfModifiers[0]].all;
         m_keycodes[c] = {groupOfModifiers[0], plain.first == NoFirst ? -1 : plain.first, plain.last};
+        // A slot for each group, with what a lookup without Caps Lock finds:
+        // then every record of the group matches, Letter or not.
+        for (size_t g = firstGroup; g < m_groups.size(); ++g) {
+            const Run &all = m_groups[g].all;
+            const uint32_t key = keyOf(uint16_t(c), m_keymap[all.first].modifiers);
+            size_t slot = home(key);
+            while (m_slots[slot].key != EmptyKey)
+                slot = (slot + 1) & m_mask;
+            const Records found = combine(plain, Run{}, all, 0);
+            m_slots[slot] = {key, uint32_t(g), found.plain, found.withModifiers};
+        }
         for (const uint32_t *at = first; at != last; ++at)
             groupOfModifiers[m_keymap[*at].modifiers] = None;
-    }
-}
-
-void VKeymapIndex::fillSlotResults()
-{
-    // Without Caps Lock every record of the group matches, Letter or not: the
-    // lookup then reads one slot.
-    for (Slot &slot : m_slots) {
-        if (slot.key == EmptyKey)
-            continue;
-        const Records found = combine(m_groups[m_keycodes[slot.key >> 8].plainGroup].all, Run{},
-                                      m_groups[slot.group].all, 0);
-        slot.plain = found.plain;
-        slot.withModifiers = found.withModifiers;
     }
 }
 
