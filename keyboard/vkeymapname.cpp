@@ -28,25 +28,35 @@ bool isKeymapName(const VString &value)
     return !value.isEmpty() && !value.contains("/") && !isFile(value);
 }
 
+// The first NAME.vmap of the keymap directories that the reader takes; none
+// when no directory holds one.
+std::optional<VString> fileOfName(const VString &name)
+{
+    for (const VString &directory : keymapDirectories()) {
+        const VString candidate = directory + "/" + name + ".vmap";
+        if (isRegularFile(candidate)) {
+            vCDebug(inputCategory()) << "Keymap" << name << "is" << candidate;
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 VString keymapFileFor(const VString &value)
 {
     if (!isKeymapName(value))
         return value;
-    for (const VString &directory : keymapDirectories()) {
-        const VString candidate = directory + "/" + value + ".vmap";
-        if (isRegularFile(candidate)) {
-            vCDebug(inputCategory()) << "Keymap" << value << "is" << candidate;
-            return candidate;
-        }
-    }
-    return value;
+    return fileOfName(value).value_or(value);
 }
 
 std::optional<VKeymapFileContents> readKeymap(const VString &value)
 {
-    if (isKeymapName(value) && value == SystemKeymapName)
+    // Whether the value is a name is asked of the system once.
+    if (!isKeymapName(value))
+        return readKeymapFile(value);
+    if (value == SystemKeymapName)
         return readSystemKeymap();
-    return readKeymapFile(keymapFileFor(value));
+    return readKeymapFile(fileOfName(value).value_or(value));
 }
