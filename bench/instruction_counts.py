@@ -42,30 +42,30 @@ BENCHMARKS = [
 ]
 
 # The keymap installs of bench_keymap, counted the same way per installation
-# (the function that makes one is the divisor), with its parts: the name's
-# lookup (what readKeymap adds to the reader it calls), the file's reader, the
-# index built, and the calls that read the file, of the framework (VFile) and
-# of the system (read).
+# (the function that makes one is the divisor), with their parts: the name
+# looked up and the file read (readKeymap: the search opens the file it finds),
+# of it the reading of the open file, and the tables indexed; then the calls
+# that read the file, of the framework (VFile) and of the system (read). The
+# reader alone (read/*) is counted per reading, toggled on its outer function
+# alone (a toggle on a function it calls would turn the count off).
 INSTALL = ('(anonymous namespace)::installKeymapVesk(VKeyTranslator&, std::optional<VKeymapFileContents>&, '
            'VString const&)')
 READER = 'readKeymapFile(VString const&)'
 INSTALL_PARTS = [
-    ('the name looked up (readKeymap less readKeymapFile)', 'readKeymap(VString const&)', READER),
-    ('the file read (readKeymapFile)', READER),
+    ('the name looked up and the file read (readKeymap)', 'readKeymap(VString const&)'),
+    ('of it the open file read (readKeymapFile)', 'readKeymapFile(VFile&, VString const&)'),
     ('the tables installed and indexed (setTables)', 'VKeyTranslator::setTables(VKeymapFileContents const&)'),
 ]
 INSTALL_CALLS = [('calls of VFile::read', 'VFile::read(char*, long)'),
                  ('calls of VFile::readFully', 'VFile::readFully(char*, long)'), ('calls of read()', 'read')]
-# The reader alone (read/*) is counted per reading.
 INSTALLS = [
     ('install/vesk', 'bench_keymap', '*installKeymapVesk*', INSTALL, INSTALL_PARTS, INSTALL_CALLS,
      'the whole installation'),
     ('install/vesk_groups', 'bench_keymap', '*installKeymapVesk*', INSTALL, INSTALL_PARTS, INSTALL_CALLS,
      'the whole installation'),
-    ('read/vesk', 'bench_keymap', '*readKeymapFile*', READER, [], INSTALL_CALLS, 'the whole reading'),
-    ('read/vesk_groups', 'bench_keymap', '*readKeymapFile*', READER, [], INSTALL_CALLS, 'the whole reading'),
+    ('read/vesk', 'bench_keymap', READER, READER, [], INSTALL_CALLS, 'the whole reading'),
+    ('read/vesk_groups', 'bench_keymap', READER, READER, [], INSTALL_CALLS, 'the whole reading'),
 ]
-
 
 def read_profile(path):
     """The calls and the inclusive instruction counts of each function in a
@@ -127,11 +127,9 @@ def per_call(benchmark, program, toggle, per, parts, counted_calls=(), whole='th
             sys.exit(f'{benchmark}: the longer run made no more calls of {per}')
         min_time *= 4
     rows = [(benchmark, whole, (long_total - short_total) / events)]
-    # A part is a function, or a function less one it calls.
-    for what, function, *less in parts:
-        counted = [(function, 1)] + [(callee, -1) for callee in less]
-        rows.append((benchmark, what, sum(sign * (long_inclusive.get(f, 0) - short_inclusive.get(f, 0))
-                                          for f, sign in counted) / events))
+    for what, function in parts:
+        rows.append((benchmark, what,
+                     (long_inclusive.get(function, 0) - short_inclusive.get(function, 0)) / events))
     for what, function in counted_calls:
         rows.append((benchmark, what, (long_calls.get(function, 0) - short_calls.get(function, 0)) / events))
     return rows

@@ -95,7 +95,11 @@ std::optional<VKeymapFileContents> readKeymapFile(const VString &path)
             vWarning("Could not open keymap file '%s'", path.toLocal8Bit().c_str());
         return std::nullopt;
     }
+    return readKeymapFile(file, path);
+}
 
+std::optional<VKeymapFileContents> readKeymapFile(VFile &file, const VString &path)
+{
     // A version 2 file's groups belong to its header, and are checked with it.
     FileHeader header;
     if (!readFileHeader(file, header)) {
