@@ -21,6 +21,12 @@
 #include "vfd.h"
 #include "vkeymapfile.h"
 
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#else
+#define RUNNING_ON_VALGRIND 0
+#endif
+
 using VKeymap::ComposeEntry;
 using VKeymap::KeymapEntry;
 
@@ -143,8 +149,9 @@ TEST(KeymapFileRead, BytesAfterTheLastRecordAreIgnored)
 }
 
 // The bytes that this thread's read calls have given it, by the kernel's
-// count; none when the system does not tell. The reading of the count is
-// itself one such call: what it gave is told apart.
+// count; none when the system does not tell, or under valgrind, whose own
+// reads count as the thread's. The reading of the count is itself one such
+// call: what it gave is told apart.
 struct ThreadReadCount {
     uint64_t before = 0;  // the count, before the call that read it
     uint64_t read = 0;    // what that call gave
@@ -152,6 +159,8 @@ struct ThreadReadCount {
 
 std::optional<ThreadReadCount> threadReadCount()
 {
+    if (RUNNING_ON_VALGRIND)
+        return std::nullopt;
     const VFd io = VFd::open("/proc/thread-self/io", O_RDONLY | O_CLOEXEC);
     char text[1024];
     const ssize_t got = io.isValid() ? ::read(io.get(), text, sizeof text - 1) : -1;
@@ -185,7 +194,7 @@ TEST_P(KeymapFileTrailer, IsNeverRead)
     const std::string path = dir.write("trailer.vmap", GetParam().announced + std::string(256 * 1024, '\x5a'));
     const std::optional<ThreadReadCount> before = threadReadCount();
     if (!before)
-        GTEST_SKIP() << "the system does not count the bytes a thread reads";
+        GTEST_SKIP() << "no count of the bytes this thread reads (or valgrind's own reads among them)";
 
     const VKeymapFileContents c = readSilently(path);
     const std::optional<ThreadReadCount> after = threadReadCount();
