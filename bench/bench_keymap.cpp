@@ -15,6 +15,10 @@
 //                     Unicode mode.
 // install/vesk_groups the same for keymap=us,ru, two groups (us and ru,
 //                     switched with Alt+Shift): one index per group.
+// read/vesk           the keymap reader alone, on de.vmap (found once): the
+//                     file opened, its header judged, its records read and
+//                     decoded; the tables freed again. read/vesk_groups the
+//                     same on us,ru.vmap.
 // install/xkbcommon   xkb_keymap_new_from_names() for de (rules evdev, model
 //                     pc105) and xkb_state_new(), from a context made once.
 // install/xkbcommon_compose  the same and the en_US.UTF-8 compose table with
@@ -25,8 +29,9 @@
 // translate/xkbcommon_de  the same stream through libxkbcommon's de, as
 //                     bench_translate's peer does it (no compose).
 //
-// install/* report the time per installation ("per_install"); translate/*
-// the time per key event ("per_event"); ours also heap allocations.
+// install/* report the time per installation ("per_install"), read/* per
+// reading ("per_read"); translate/* the time per key event ("per_event");
+// ours also heap allocations.
 
 #include <benchmark/benchmark.h>
 #include <xkbcommon/xkbcommon-compose.h>
@@ -92,10 +97,15 @@ __attribute__((noinline)) bool installKeymapXkb(xkb_context *context, bool withC
     return made;
 }
 
+void reportPer(benchmark::State &state, const char *counter)
+{
+    state.counters[counter] =
+        benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void reportPerInstall(benchmark::State &state)
 {
-    state.counters["per_install"] =
-        benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    reportPer(state, "per_install");
 }
 
 void benchInstallVesk(benchmark::State &state, const char *keymap)
@@ -113,6 +123,18 @@ void benchInstallVesk(benchmark::State &state, const char *keymap)
     const uint64_t allocated = allocations.count();
     reportPerInstall(state);
     state.counters["allocs_per_install"] = double(allocated) / double(state.iterations());
+}
+
+void benchReadVesk(benchmark::State &state, const char *keymap)
+{
+    const VString path = keymapFileFor(VString(keymap));
+    if (!readKeymapFile(path)) {
+        state.SkipWithError("no such keymap in the keymap directory: build the keymaps (vesk_keymaps)");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readKeymapFile(path).has_value());
+    reportPer(state, "per_read");
 }
 
 // A root for keymap=system of the benchmark's own: with /etc/vconsole.conf
@@ -189,6 +211,8 @@ void benchTranslateXkbDe(benchmark::State &state)
 
 BENCHMARK_CAPTURE(benchInstallVesk, de, "de")->Name("install/vesk");
 BENCHMARK_CAPTURE(benchInstallVesk, us_ru, "us,ru")->Name("install/vesk_groups");
+BENCHMARK_CAPTURE(benchReadVesk, de, "de")->Name("read/vesk");
+BENCHMARK_CAPTURE(benchReadVesk, us_ru, "us,ru")->Name("read/vesk_groups");
 BENCHMARK_CAPTURE(benchInstallVeskSystem, file, true)->Name("install/vesk_system_file");
 BENCHMARK_CAPTURE(benchInstallVeskSystem, console, false)->Name("install/vesk_system_console");
 BENCHMARK_CAPTURE(benchInstallXkb, plain, false)->Name("install/xkbcommon");

@@ -39,9 +39,26 @@ XKB = 'xkb_state_key_get_one_sym'
 # output calls it, the function).
 TRANSLATION = ('translateKey with delivery into the framework queue', TRANSLATE)
 FLUSH = ("the queue's flush to the receivers", 'VFrameworkQueue::flushWaiting()')
+# The keymap installs of bench_keymap, per installation (the function that
+# makes one is the divisor), with their parts: the name looked up and the file
+# read (readKeymap: the search opens the file it finds), of it the reading of
+# the open file, and the tables indexed; then the calls that read the file, of
+# the framework (VFile) and of the system (read). The reader alone (read/*) is
+# counted per reading, toggled on its outer function alone (a toggle on a
+# function it calls would turn the count off).
+INSTALL = ('(anonymous namespace)::installKeymapVesk(VKeyTranslator&, std::optional<VKeymapFileContents>&, '
+           'VString const&)')
+READER = 'readKeymapFile(VString const&)'
+INSTALL_PARTS = [
+    ('the name looked up and the file read (readKeymap)', 'readKeymap(VString const&)'),
+    ('of it the open file read (readKeymapFile)', 'readKeymapFile(VFile&, VString const&)'),
+    ('the tables installed and indexed (setTables)', 'VKeyTranslator::setTables(VKeymapFileContents const&)'),
+]
+INSTALL_CALLS = [('calls of VFile::read', 'VFile::read(char*, long)'),
+                 ('calls of VFile::readFully', 'VFile::readFully(char*, long)'), ('calls of read()', 'read')]
 # Per benchmark: its name, its program, the function that makes one pass (a
 # callgrind pattern), the function called once per unit (the divisor), the
-# parts shown, and the unit.
+# parts shown, the unit, and (optionally) functions whose calls per unit are shown.
 BENCHMARKS = [
     ('translate/vesk', 'bench_translate', '*translatePassVesk*', TRANSLATE, [TRANSLATION, FLUSH], 'key event'),
     ('translate/vesk_crowded', 'bench_translate', '*translatePassVesk*', TRANSLATE, [TRANSLATION, FLUSH],
@@ -53,9 +70,11 @@ BENCHMARKS = [
     ('translate/xkbcommon', 'bench_translate', '*translatePassXkb*', XKB, [], 'key event'),
     ('translate/vesk_de', 'bench_keymap', '*translatePassVesk*', TRANSLATE, [TRANSLATION, FLUSH], 'key event'),
     ('translate/xkbcommon_de', 'bench_keymap', '*translatePassXkb*', XKB, [], 'key event'),
-    ('install/vesk', 'bench_keymap', '*installKeymapVesk*', 'readKeymapFile(VString const&)', [], 'installation'),
-    ('install/vesk_groups', 'bench_keymap', '*installKeymapVesk*', 'readKeymapFile(VString const&)', [],
-     'installation'),
+    ('install/vesk', 'bench_keymap', '*installKeymapVesk*', INSTALL, INSTALL_PARTS, 'installation', INSTALL_CALLS),
+    ('install/vesk_groups', 'bench_keymap', '*installKeymapVesk*', INSTALL, INSTALL_PARTS, 'installation',
+     INSTALL_CALLS),
+    ('read/vesk', 'bench_keymap', READER, READER, [], 'reading', INSTALL_CALLS),
+    ('read/vesk_groups', 'bench_keymap', READER, READER, [], 'reading', INSTALL_CALLS),
     ('install/xkbcommon', 'bench_keymap', '*installKeymapXkb*', 'xkb_keymap_new_from_names', [], 'installation'),
     ('install/xkbcommon_compose', 'bench_keymap', '*installKeymapXkb*', 'xkb_keymap_new_from_names', [],
      'installation'),
@@ -117,7 +136,7 @@ def measure(program, benchmark, toggle, min_time):
 def count_instructions():
     """{benchmark: [(what, instructions per unit)]}, the whole pass first."""
     counts = {}
-    for benchmark, program, toggle, per, parts, _ in BENCHMARKS:
+    for benchmark, program, toggle, per, parts, _, *counted in BENCHMARKS:
         short_total, short_calls, short_inclusive = measure(program, benchmark, toggle, 0.01)
         # Under callgrind a pass is some fifty times slower: the longer run
         # asks for more time until it runs more passes.
@@ -133,6 +152,8 @@ def count_instructions():
         rows = [('the whole pass', (long_total - short_total) / units)]
         for what, function in parts:
             rows.append((what, (long_inclusive.get(function, 0) - short_inclusive.get(function, 0)) / units))
+        for what, function in (counted[0] if counted else []):
+            rows.append((what, (long_calls.get(function, 0) - short_calls.get(function, 0)) / units))
         counts[benchmark] = rows
     return counts
 
@@ -191,7 +212,7 @@ LATENCY = [f'latency/{reader}/{load}' for load in ('idle', 'busy') for reader in
 def markdown(counts, times, repetitions):
     out = []
     add = out.append
-    per_unit = {benchmark: unit for benchmark, _, _, _, _, unit in BENCHMARKS}
+    per_unit = {benchmark: unit for benchmark, _, _, _, _, unit, *_ in BENCHMARKS}
 
     def cell(benchmark, counter, show):
         value = time_of(times, benchmark, counter)
@@ -205,6 +226,8 @@ def markdown(counts, times, repetitions):
             when = ''
             if i == 0 and unit == 'installation':
                 when = cell(benchmark, 'per_install', installation_time)
+            elif i == 0 and unit == 'reading':
+                when = cell(benchmark, 'per_read', installation_time)
             elif i == 0 and (benchmark.startswith('translate/') or benchmark.startswith('pipeline/isolated')):
                 when = cell(benchmark, 'per_event', nanoseconds)
             add(f'| {f"`{benchmark}`" if i == 0 else ""} | {what}, per {unit} | {when} | {figure:,.1f} |')

@@ -105,6 +105,30 @@ int64_t VFile::read(char *data, int64_t maxSize)
     return done;
 }
 
+int64_t VFile::readFully(char *data, int64_t size)
+{
+    if (!m_fd.isValid() || m_mode != ReadOnly || size < 0)
+        return -1;
+    int64_t done = std::min(size, m_bufferLen - m_bufferPos);
+    if (done > 0) {
+        std::memcpy(data, m_buffer + m_bufferPos, static_cast<size_t>(done));
+        m_bufferPos += done;
+    }
+    while (done < size) {
+        const ssize_t got = ::read(m_fd.get(), data + done, static_cast<size_t>(size - done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            m_error = errno;
+            return -1;
+        }
+        if (got == 0)
+            break;  // end of file
+        done += got;
+    }
+    return done;
+}
+
 bool VFile::atEnd()
 {
     if (!m_fd.isValid() || m_mode != ReadOnly)

@@ -42,6 +42,12 @@ public:
 
     // Reads up to maxSize bytes; returns the count, 0 at the end, -1 on failure.
     int64_t read(char *data, int64_t maxSize);
+    // Reads size bytes straight into data, reading nothing ahead: the file's
+    // next byte is the one after them. Bytes that read() took ahead come
+    // first; a regular file that holds the rest gives it in one system call.
+    // Returns the count, less than size only where the file ends, -1 on
+    // failure (error() says why).
+    int64_t readFully(char *data, int64_t size);
     // Writes all bytes or fails with -1.
     int64_t write(const char *data, int64_t size);
     bool flush();

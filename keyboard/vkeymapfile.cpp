@@ -1,5 +1,7 @@
 #include "vkeymapfile.h"
 
+#include <bit>
+#include <cstddef>
 #include <new>
 
 #include "vdatastream.h"
@@ -11,44 +13,55 @@
 namespace {
 
 using namespace VKeymapFileFormat;
-struct Header {
-    uint32_t magic = 0;
-    uint32_t version = 0;
-    uint32_t keymapCount = 0;
-    uint32_t composeCount = 0;
-};
+using VKeymap::ComposeEntry;
+using VKeymap::KeymapEntry;
 
-bool isValidHeader(const Header &header, const VDataStream &stream)
+// The records lie in the file field for field as they lie in memory, only
+// big-endian: they are read straight into the tables and turned around there.
+static_assert(sizeof(KeymapEntry) == KeymapRecordBytes && offsetof(KeymapEntry, keycode) == 0
+              && offsetof(KeymapEntry, unicode) == 2 && offsetof(KeymapEntry, key) == 4
+              && offsetof(KeymapEntry, modifiers) == 8 && offsetof(KeymapEntry, flags) == 9
+              && offsetof(KeymapEntry, special) == 10);
+static_assert(sizeof(ComposeEntry) == ComposeRecordBytes && offsetof(ComposeEntry, first) == 0
+              && offsetof(ComposeEntry, second) == 2 && offsetof(ComposeEntry, result) == 4);
+
+constexpr uint16_t fromBigEndian(uint16_t value)
 {
-    return stream.status() == VDataStream::Ok && header.magic == Magic
-        && (header.version == Version || header.version == GroupsVersion) && header.keymapCount != 0;
+    return std::endian::native == std::endian::big ? value : __builtin_bswap16(value);
 }
 
-// A few header bytes could otherwise ask for tables of many gigabytes: the
-// file has to hold every record it announces before anything is allocated.
-// (Both counts at their largest still fit the sum.)
-bool fileHoldsAllRecords(const Header &header, int64_t headerBytes, int64_t fileSize)
+constexpr uint32_t fromBigEndian(uint32_t value)
 {
-    const int64_t needed = headerBytes + KeymapRecordBytes * header.keymapCount
-                         + ComposeRecordBytes * header.composeCount;
-    return fileSize >= needed;
+    return std::endian::native == std::endian::big ? value : __builtin_bswap32(value);
 }
 
-// A file may hold what it announces and still be far too large: a sparse one
-// costs a few kilobytes of disk.
-bool withinBound(const Header &header)
+void decodeInPlace(KeymapEntry *records, uint32_t count)
 {
-    return header.keymapCount <= MaxKeymapRecords && header.composeCount <= MaxComposeRecords;
+    for (uint32_t i = 0; i < count; ++i) {
+        KeymapEntry &entry = records[i];
+        entry.keycode = fromBigEndian(entry.keycode);
+        entry.unicode = fromBigEndian(entry.unicode);
+        entry.key = fromBigEndian(entry.key);
+        entry.special = fromBigEndian(entry.special);
+    }
 }
 
-void readRecord(VDataStream &stream, VKeymap::KeymapEntry &entry)
+void decodeInPlace(ComposeEntry *records, uint32_t count)
 {
-    stream >> entry.keycode >> entry.unicode >> entry.key >> entry.modifiers >> entry.flags >> entry.special;
+    for (uint32_t i = 0; i < count; ++i) {
+        ComposeEntry &entry = records[i];
+        entry.first = fromBigEndian(entry.first);
+        entry.second = fromBigEndian(entry.second);
+        entry.result = fromBigEndian(entry.result);
+    }
 }
 
-void readRecord(VDataStream &stream, VKeymap::ComposeEntry &entry)
+// Whether the file gives all count records into table.
+template <typename Entry>
+bool readRecords(VFile &file, Entry *table, uint32_t count)
 {
-    stream >> entry.first >> entry.second >> entry.result;
+    const int64_t bytes = int64_t(sizeof(Entry)) * count;
+    return file.readFully(reinterpret_cast<char *>(table), bytes) == bytes;
 }
 
 void writeRecord(VDataStream &stream, const VKeymap::KeymapEntry &entry)
@@ -82,48 +95,52 @@ std::optional<VKeymapFileContents> readKeymapFile(const VString &path)
             vWarning("Could not open keymap file '%s'", path.toLocal8Bit().c_str());
         return std::nullopt;
     }
-    VDataStream stream(&file);
+    return readKeymapFile(file, path);
+}
 
-    Header header;
-    stream >> header.magic >> header.version >> header.keymapCount >> header.composeCount;
+std::optional<VKeymapFileContents> readKeymapFile(VFile &file, const VString &path)
+{
     // A version 2 file's groups belong to its header, and are checked with it.
-    VKeymapFileContents contents;
-    GroupsHeader groups;
-    if (!isValidHeader(header, stream)
-        || (header.version == GroupsVersion
-            && (!readGroupsHeader(stream, groups) || !VKeymapFileGroups::take(groups, header.keymapCount, contents)))) {
+    FileHeader header;
+    if (!readFileHeader(file, header)) {
         vWarning("'%s' is not a valid .vmap keymap file", path.toLocal8Bit().c_str());
         return std::nullopt;
     }
-    if (!fileHoldsAllRecords(header, HeaderBytes + groups.bytes, file.size())) {
+    // A few header bytes could otherwise ask for tables of many gigabytes:
+    // the file has to hold every record it announces before anything is
+    // allocated. And a file may hold them and still be far too large: a
+    // sparse one costs a few kilobytes of disk.
+    if (file.size() < header.announcedBytes()) {
         warnNotLoadable(path);
         return std::nullopt;
     }
-    if (!withinBound(header)) {
+    if (!header.withinBound()) {
         vWarning("Keymap file '%s' can not be loaded: it announces more than %u keymap or %u compose records.",
                  path.toLocal8Bit().c_str(), MaxKeymapRecords, MaxComposeRecords);
         return std::nullopt;
     }
 
+    VKeymapFileContents contents;
     contents.keymapCount = header.keymapCount;
     contents.composeCount = header.composeCount;
-    contents.keymap.reset(new (std::nothrow) VKeymap::KeymapEntry[contents.keymapCount]);
+    // Records are written over at once: the tables need no initial values.
+    contents.keymap.reset(new (std::nothrow) KeymapEntry[contents.keymapCount]);
     if (contents.composeCount != 0)
-        contents.composeTable.reset(new (std::nothrow) VKeymap::ComposeEntry[contents.composeCount]);
+        contents.composeTable.reset(new (std::nothrow) ComposeEntry[contents.composeCount]);
     if (!contents.keymap || (contents.composeCount != 0 && !contents.composeTable)) {
         warnNotLoadable(path);
         return std::nullopt;
     }
-
-    for (uint32_t i = 0; i < contents.keymapCount; ++i)
-        readRecord(stream, contents.keymap[i]);
-    for (uint32_t i = 0; i < contents.composeCount; ++i)
-        readRecord(stream, contents.composeTable[i]);
-    // Checked once: a short read leaves the status bad for every later field.
-    if (stream.status() != VDataStream::Ok) {
+    // Exactly the records the header announces: what follows them is never read.
+    if (!readRecords(file, contents.keymap.get(), contents.keymapCount)
+        || !readRecords(file, contents.composeTable.get(), contents.composeCount)) {
         warnNotLoadable(path);
         return std::nullopt;
     }
+    decodeInPlace(contents.keymap.get(), contents.keymapCount);
+    decodeInPlace(contents.composeTable.get(), contents.composeCount);
+    if (header.version == GroupsVersion)
+        VKeymapFileGroups::take(header.groups, contents);
     return contents;
 }
 

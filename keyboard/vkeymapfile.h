@@ -12,6 +12,8 @@
 #include "vkeymap.h"
 #include "vstring.h"
 
+class VFile;
+
 // One layout group of a keymap file: its records follow those of the group before.
 struct VKeymapFileGroup {
     std::string name;  // as a keymap name reads it: "us", "ru-phonetic"
@@ -47,6 +49,10 @@ struct VKeymapFileContents {
 // Nothing is allocated unless the file holds every record that its header
 // announces, and no more than the bounds allow.
 std::optional<VKeymapFileContents> readKeymapFile(const VString &path);
+// The same for a file that path names and that is open already, as the
+// reader opens it (VFile::ReadOnly, VFile::RegularFileOnly): the warnings
+// but those of opening it.
+std::optional<VKeymapFileContents> readKeymapFile(VFile &file, const VString &path);
 
 // Writes tables as a keymap file (for tools and tests); false on failure, with
 // a warning, and for more records than a file may hold (nothing is written).

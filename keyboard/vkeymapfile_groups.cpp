@@ -30,15 +30,13 @@ std::optional<std::string> groupsProblem(const std::vector<VKeymapFileGroup> &gr
 
 namespace VKeymapFileGroups {
 
-bool take(const GroupsHeader &header, uint32_t keymapCount, VKeymapFileContents &contents)
+void take(const GroupsHeader &header, VKeymapFileContents &contents)
 {
-    if (!holdsGroups(header, keymapCount))
-        return false;
     contents.groups.clear();
+    contents.groups.reserve(header.groupCount);
     for (uint32_t g = 0; g < header.groupCount; ++g)
         contents.groups.push_back({std::string(header.groups[g].nameView()), header.groups[g].count});
     contents.groupLed = int32_t(header.ledNumber());
-    return true;
 }
 
 void write(VDataStream &stream, const std::vector<VKeymapFileGroup> &groups, int32_t groupLed)

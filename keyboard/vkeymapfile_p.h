@@ -11,9 +11,8 @@
 class VDataStream;
 
 namespace VKeymapFileGroups {
-// The groups of a header that readGroupsHeader() took, into contents; false
-// when a keymap of keymapCount records cannot have them.
-bool take(const VKeymapFileFormat::GroupsHeader &header, uint32_t keymapCount, VKeymapFileContents &contents);
+// The groups of a header that readFileHeader() took and found right, into contents.
+void take(const VKeymapFileFormat::GroupsHeader &header, VKeymapFileContents &contents);
 // Writes the groups' header of groups that groupsProblem() finds nothing wrong with.
 void write(VDataStream &stream, const std::vector<VKeymapFileGroup> &groups, int32_t groupLed);
 } // namespace VKeymapFileGroups

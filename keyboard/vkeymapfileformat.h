@@ -1,6 +1,7 @@
 #pragma once
 // The layout of a ".vmap" keymap file, shared by its reader and writer and by
-// the tools that look at a file's header themselves: a 16-byte big-endian
+// the tools that look at a file's header themselves (all through
+// readFileHeader(), the one reading of the header): a 16-byte big-endian
 // header ("VMAP", version, keymap count, compose count), then 12-byte keymap
 // records, then 6-byte compose records, packed.
 //
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "vfile.h"
 #include "vkeymap.h"
 
 namespace VKeymapFileFormat {
@@ -81,32 +83,7 @@ struct GroupsHeader {
     constexpr int64_t ledNumber() const { return led == NoGroupLed ? -1 : int64_t(led); }
 };
 
-// Reads the groups' header from a big-endian stream (VDataStream); false when
-// the stream ends in it, or it names more groups, or longer names, than a
-// keymap holds.
-template <typename Stream>
-bool readGroupsHeader(Stream &stream, GroupsHeader &header)
-{
-    stream >> header.groupCount >> header.led;
-    if (stream.status() != Stream::Ok || header.groupCount == 0 || header.groupCount > uint32_t(VKeymap::MaxGroups))
-        return false;
-    header.bytes = GroupsFixedBytes;
-    for (uint32_t g = 0; g < header.groupCount; ++g) {
-        GroupsHeader::Group &group = header.groups[g];
-        stream >> group.count >> group.nameLength;
-        if (group.nameLength > MaxGroupNameBytes)
-            return false;
-        for (uint8_t i = 0; i < group.nameLength; ++i) {
-            uint8_t c = 0;
-            stream >> c;
-            group.name[i] = char(c);
-        }
-        header.bytes += GroupFixedBytes + group.nameLength;
-    }
-    return stream.status() == Stream::Ok;
-}
-
-// Whether a header that readGroupsHeader() took holds groups for keymapCount records.
+// Whether a groups' header holds groups for keymapCount records.
 constexpr bool holdsGroups(const GroupsHeader &header, uint32_t keymapCount)
 {
     if (!isGroupLed(header.ledNumber()))
@@ -119,5 +96,82 @@ constexpr bool holdsGroups(const GroupsHeader &header, uint32_t keymapCount)
         records += group.count;
     }
     return records == keymapCount;
+}
+
+constexpr uint32_t bigEndian32(const unsigned char *bytes)
+{
+    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | uint32_t(bytes[3]);
+}
+
+// The header of a keymap file as it lies in the file: its first 16 bytes and,
+// in version 2, the groups' header.
+struct FileHeader {
+    uint32_t magic = 0;
+    uint32_t version = 0;
+    uint32_t keymapCount = 0;
+    uint32_t composeCount = 0;
+    GroupsHeader groups;  // none (0 bytes) in version 1
+
+    constexpr int64_t bytes() const { return HeaderBytes + groups.bytes; }
+    // How long a file is that holds every record the header announces (both
+    // counts at their largest still fit).
+    constexpr int64_t announcedBytes() const
+    {
+        return bytes() + KeymapRecordBytes * keymapCount + ComposeRecordBytes * composeCount;
+    }
+    constexpr bool withinBound() const { return keymapCount <= MaxKeymapRecords && composeCount <= MaxComposeRecords; }
+};
+
+// Reads a keymap file's header from the start of file and judges it: false
+// when the file ends in it (or a read fails: file.error() says why), or it
+// has another magic or version, no keymap records, or (version 2) groups that
+// a keymap of its records cannot have. It reads no byte past the header: one
+// read for the first 16 bytes, and in version 2 one for the groups' fixed part
+// with the first group's count and name length, then one for each name with
+// the next group's count and name length.
+inline bool readFileHeader(VFile &file, FileHeader &header)
+{
+    const auto read = [&file](unsigned char *data, size_t size) {
+        return file.readFully(reinterpret_cast<char *>(data), int64_t(size)) == int64_t(size);
+    };
+    unsigned char first[HeaderBytes];
+    if (!read(first, sizeof first))
+        return false;
+    header.magic = bigEndian32(first);
+    header.version = bigEndian32(first + 4);
+    header.keymapCount = bigEndian32(first + 8);
+    header.composeCount = bigEndian32(first + 12);
+    if (header.magic != Magic || (header.version != Version && header.version != GroupsVersion)
+        || header.keymapCount == 0)
+        return false;
+    if (header.version == Version)
+        return true;
+
+    GroupsHeader &groups = header.groups;
+    unsigned char fixed[GroupsFixedBytes + GroupFixedBytes];
+    if (!read(fixed, sizeof fixed))
+        return false;
+    groups.groupCount = bigEndian32(fixed);
+    groups.led = bigEndian32(fixed + 4);
+    if (groups.groupCount == 0 || groups.groupCount > uint32_t(VKeymap::MaxGroups))
+        return false;
+    groups.bytes = GroupsFixedBytes;
+    unsigned char piece[MaxGroupNameBytes + GroupFixedBytes];
+    const unsigned char *groupFixed = fixed + GroupsFixedBytes;
+    for (uint32_t g = 0; g < groups.groupCount; ++g) {
+        GroupsHeader::Group &group = groups.groups[g];
+        group.count = bigEndian32(groupFixed);
+        group.nameLength = groupFixed[4];
+        if (group.nameLength > MaxGroupNameBytes)
+            return false;
+        const bool last = g + 1 == groups.groupCount;
+        if (!read(piece, group.nameLength + (last ? 0 : size_t(GroupFixedBytes))))
+            return false;
+        for (uint8_t i = 0; i < group.nameLength; ++i)
+            group.name[i] = char(piece[i]);
+        groupFixed = piece + group.nameLength;  // the next group's, read with this name
+        groups.bytes += GroupFixedBytes + group.nameLength;
+    }
+    return holdsGroups(groups, header.keymapCount);
 }
 } // namespace VKeymapFileFormat

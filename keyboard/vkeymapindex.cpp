@@ -9,11 +9,14 @@ using namespace VKeymap;
 
 VKeymapIndex::VKeymapIndex(const KeymapEntry *keymap, int32_t size) : m_keymap(keymap), m_size(size)
 {
+    // There are at most as many groups as records, after EmptyGroup: room
+    // for them all from the start, in one allocation.
+    if (keymap && size > 0)
+        m_groups.reserve(size_t(size) + 1);
     m_groups.emplace_back();  // EmptyGroup
     if (!keymap || size <= 0)
         return;
     addGroups(orderByKeycode(keymap, size_t(size)));
-    fillSlotResults();
 }
 
 VKeymapIndex::ByKeycode VKeymapIndex::orderByKeycode(const KeymapEntry *keymap, size_t count)
@@ -40,7 +43,6 @@ void VKeymapIndex::addGroups(const ByKeycode &order)
 {
     const size_t count = order.indexes.size();
     const size_t keycodes = order.start.size() - 1;
-    m_groups.reserve(count + 1);
 
     // There are at most as many groups as records: the hash table is sized
     // for that many, at most half full.
@@ -59,63 +61,86 @@ void VKeymapIndex::addGroups(const ByKeycode &order)
     constexpr uint32_t None = 0;
     std::array<uint32_t, 256> groupOfModifiers{};  // None, or a group of this key code
     uint32_t next = 0;
+    // Most key codes have at most one record for each modifiers value: each
+    // group is then made whole at once, with runs of one record. False, at
+    // the first value that has a second record.
+    const auto addSingleRecordGroups = [&](const uint32_t *first, const uint32_t *last) {
+        for (const uint32_t *at = first; at != last; ++at) {
+            const KeymapEntry &record = m_keymap[*at];
+            uint32_t &group = groupOfModifiers[record.modifiers];
+            if (group != None)
+                return false;
+            group = uint32_t(m_groups.size());
+            const int32_t index = int32_t(*at);
+            const Run all{index, index, next, next + 1};
+            const Run one{index, index, next + 1, next + 2};
+            if (record.flags & Letter)
+                m_groups.push_back({all, one, Run{NoFirst, -1, next + 2, next + 2}});
+            else
+                m_groups.push_back({all, Run{NoFirst, -1, next + 1, next + 1}, one});
+            m_positions[next] = m_positions[next + 1] = index;
+            next += 2;
+        }
+        return true;
+    };
     for (size_t c = 0; c < keycodes; ++c) {
         const uint32_t *first = order.indexes.data() + order.start[c];
         const uint32_t *last = order.indexes.data() + order.start[c + 1];
         if (first == last)
             continue;
         const size_t firstGroup = m_groups.size();
-        for (const uint32_t *at = first; at != last; ++at) {
-            const KeymapEntry &record = m_keymap[*at];
-            uint32_t &group = groupOfModifiers[record.modifiers];
-            if (group == None) {
-                group = uint32_t(m_groups.size());
-                m_groups.emplace_back();
-                const uint32_t key = keyOf(uint16_t(c), record.modifiers);
-                size_t slot = home(key);
-                while (m_slots[slot].key != EmptyKey)
-                    slot = (slot + 1) & m_mask;
-                m_slots[slot] = {key, group, -1, -1};
+        const uint32_t keycodeStart = next;
+        if (!addSingleRecordGroups(first, last)) {
+            // A modifiers value with more than one record: the key code's
+            // groups are made again, each counted first.
+            for (const uint32_t *at = first; at != last; ++at)
+                groupOfModifiers[m_keymap[*at].modifiers] = None;
+            m_groups.resize(firstGroup);
+            next = keycodeStart;
+            for (const uint32_t *at = first; at != last; ++at) {
+                const KeymapEntry &record = m_keymap[*at];
+                uint32_t &group = groupOfModifiers[record.modifiers];
+                if (group == None) {
+                    group = uint32_t(m_groups.size());
+                    m_groups.emplace_back();
+                }
+                // Counted in the ends for now.
+                Group &counted = m_groups[group];
+                ++counted.all.end;
+                if (record.flags & Letter)
+                    ++counted.letters.end;
             }
-            // Counted in the ends for now.
-            Group &counted = m_groups[group];
-            ++counted.all.end;
-            if (record.flags & Letter)
-                ++counted.letters.end;
-        }
-        for (size_t g = firstGroup; g < m_groups.size(); ++g) {
-            Group &group = m_groups[g];
-            const uint32_t all = group.all.end;
-            const uint32_t letters = group.letters.end;
-            group.all = {NoFirst, -1, next, next};
-            group.letters = {NoFirst, -1, next + all, next + all};
-            group.others = {NoFirst, -1, next + all + letters, next + all + letters};
-            next += 2 * all;
-        }
-        for (const uint32_t *at = first; at != last; ++at) {
-            const KeymapEntry &record = m_keymap[*at];
-            Group &group = m_groups[groupOfModifiers[record.modifiers]];
-            append(group.all, int32_t(*at));
-            append((record.flags & Letter) ? group.letters : group.others, int32_t(*at));
+            for (size_t g = firstGroup; g < m_groups.size(); ++g) {
+                Group &group = m_groups[g];
+                const uint32_t all = group.all.end;
+                const uint32_t letters = group.letters.end;
+                group.all = {NoFirst, -1, next, next};
+                group.letters = {NoFirst, -1, next + all, next + all};
+                group.others = {NoFirst, -1, next + all + letters, next + all + letters};
+                next += 2 * all;
+            }
+            for (const uint32_t *at = first; at != last; ++at) {
+                const KeymapEntry &record = m_keymap[*at];
+                Group &group = m_groups[groupOfModifiers[record.modifiers]];
+                append(group.all, int32_t(*at));
+                append((record.flags & Letter) ? group.letters : group.others, int32_t(*at));
+            }
         }
         const Run &plain = m_groups[groupOfModifiers[0]].all;
         m_keycodes[c] = {groupOfModifiers[0], plain.first == NoFirst ? -1 : plain.first, plain.last};
+        // A slot for each group, with what a lookup without Caps Lock finds:
+        // then every record of the group matches, Letter or not.
+        for (size_t g = firstGroup; g < m_groups.size(); ++g) {
+            const Run &all = m_groups[g].all;
+            const uint32_t key = keyOf(uint16_t(c), m_keymap[all.first].modifiers);
+            size_t slot = home(key);
+            while (m_slots[slot].key != EmptyKey)
+                slot = (slot + 1) & m_mask;
+            const Records found = combine(plain, Run{}, all, 0);
+            m_slots[slot] = {key, uint32_t(g), found.plain, found.withModifiers};
+        }
         for (const uint32_t *at = first; at != last; ++at)
             groupOfModifiers[m_keymap[*at].modifiers] = None;
-    }
-}
-
-void VKeymapIndex::fillSlotResults()
-{
-    // Without Caps Lock every record of the group matches, Letter or not: the
-    // lookup then reads one slot.
-    for (Slot &slot : m_slots) {
-        if (slot.key == EmptyKey)
-            continue;
-        const Records found = combine(m_groups[m_keycodes[slot.key >> 8].plainGroup].all, Run{},
-                                      m_groups[slot.group].all, 0);
-        slot.plain = found.plain;
-        slot.withModifiers = found.withModifiers;
     }
 }
 

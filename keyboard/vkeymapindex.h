@@ -154,12 +154,11 @@ private:
     static constexpr uint32_t EmptyKey = 0xffffffff;
     static constexpr uint32_t EmptyGroup = 0;  // m_groups[0] has no records
 
-    // The three steps of building: the records ordered by key code, the
-    // groups of each key code with their runs and slots, and what each slot
-    // finds without Caps Lock.
+    // The two steps of building: the records ordered by key code, then the
+    // groups of each key code with their runs and their slots, each holding
+    // what it finds without Caps Lock.
     static ByKeycode orderByKeycode(const VKeymap::KeymapEntry *keymap, size_t count);
     void addGroups(const ByKeycode &order);
-    void fillSlotResults();
 
     static uint32_t keyOf(uint16_t keycode, uint8_t modifiers) { return uint32_t(keycode) << 8 | modifiers; }
     size_t home(uint32_t key) const { return size_t((uint64_t(key) * 0x9e3779b97f4a7c15u) >> m_shift); }

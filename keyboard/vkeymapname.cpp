@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <optional>
+
+#include "vfile.h"
 #include "vinputlogging.h"
 #include "vkeymapdirectories.h"
 #include "vkeymapname_search.h"
@@ -18,25 +22,53 @@ bool isRegularFile(const VString &path)
     return ::stat(path.toLocal8Bit().c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+// Whether candidate is a file the reader takes: a regular file. With file,
+// it is opened there as the reader opens it, so that the reader need not
+// look it up again; a regular file that cannot be opened counts too (the
+// reader then says so).
+bool takes(const VString &candidate, std::optional<VFile> *file)
+{
+    if (!file)
+        return isRegularFile(candidate);
+    VFile &opened = file->emplace(candidate);
+    return opened.open(VFile::ReadOnly, VFile::RegularFileOnly)
+        || (!opened.refusedForKind() && opened.error() != ENOENT && isRegularFile(candidate));
+}
+
+// The first NAME.vmap of the keymap directories that the reader takes; none
+// when no directory holds one.
+std::optional<VString> fileOfName(const VString &name, std::optional<VFile> *file = nullptr)
+{
+    for (const VString &directory : keymapDirectories()) {
+        const VString candidate = directory + "/" + name + ".vmap";
+        if (takes(candidate, file)) {
+            vCDebug(inputCategory()) << "Keymap" << name << "is" << candidate;
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 VString keymapFileFor(const VString &value)
 {
     if (!isKeymapName(value))
         return value;
-    for (const VString &directory : keymapDirectories()) {
-        const VString candidate = directory + "/" + value + ".vmap";
-        if (isRegularFile(candidate)) {
-            vCDebug(inputCategory()) << "Keymap" << value << "is" << candidate;
-            return candidate;
-        }
-    }
-    return value;
+    return fileOfName(value).value_or(value);
 }
 
 std::optional<VKeymapFileContents> readKeymap(const VString &value)
 {
-    if (isKeymapName(value) && value == SystemKeymapName)
+    // Whether the value is a name is asked of the system once, and the file
+    // a name finds is read as it was opened there.
+    if (!isKeymapName(value))
+        return readKeymapFile(value);
+    if (value == SystemKeymapName)
         return readSystemKeymap();
-    return readKeymapFile(keymapFileFor(value));
+    std::optional<VFile> file;
+    const std::optional<VString> found = fileOfName(value, &file);
+    if (!found)
+        return readKeymapFile(value);
+    return file->isOpen() ? readKeymapFile(*file, *found) : readKeymapFile(*found);
 }

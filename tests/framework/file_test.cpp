@@ -158,6 +158,49 @@ TEST(File, WrittenBytesReadBack)
     EXPECT_TRUE(file.atEnd());
 }
 
+// What a reader of a file format relies on to read exactly what it was told
+// and nothing after it: readFully() reads no byte ahead, and gives first what
+// read() had taken ahead.
+TEST(File, ReadFullyReadsNoByteAhead)
+{
+    TempDir dir;
+    const std::string path = dir.file("exact");
+    writeBytes(path, "0123456789");
+    VFile file(VString::fromLocal8Bit(path));
+    ASSERT_TRUE(file.open(VFile::ReadOnly));
+    const int fd = descriptorOf(path);
+    ASSERT_GE(fd, 0);
+
+    char head[3] = {};
+    EXPECT_EQ(file.readFully(head, 3), 3);
+    EXPECT_EQ(std::string(head, 3), "012");
+    EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 3) << "the file's next byte is the one after them";
+    char none[1];
+    EXPECT_EQ(file.readFully(none, 0), 0);
+    EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 3);
+
+    // A read() takes the rest ahead: readFully() gives it, and then the end.
+    char one = 0;
+    EXPECT_EQ(file.read(&one, 1), 1);
+    EXPECT_EQ(one, '3');
+    char rest[16] = {};
+    EXPECT_EQ(file.readFully(rest, sizeof rest), 6) << "less where the file ends";
+    EXPECT_EQ(std::string(rest, 6), "456789");
+    EXPECT_EQ(file.readFully(rest, sizeof rest), 0);
+}
+
+TEST(File, ReadFullyFailsOnAFileNotOpenForReading)
+{
+    TempDir dir;
+    const VString path = VString::fromLocal8Bit(dir.file("written"));
+    char buffer[4];
+    VFile closed(path);
+    EXPECT_EQ(closed.readFully(buffer, sizeof buffer), -1);
+    VFile written(path);
+    ASSERT_TRUE(written.open(VFile::WriteOnly));
+    EXPECT_EQ(written.readFully(buffer, sizeof buffer), -1);
+}
+
 // Writing never waits in open(): a FIFO without a reader fails at once, one
 // with a reader takes all the bytes, more than its buffer holds, as they are read.
 TEST(File, WriteOnlyToAFifoWaitsForNoReaderButForTheReading)

@@ -5,7 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -15,6 +20,12 @@
 #include "temp_dir.h"
 #include "vfd.h"
 #include "vkeymapfile.h"
+
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#else
+#define RUNNING_ON_VALGRIND 0
+#endif
 
 using VKeymap::ComposeEntry;
 using VKeymap::KeymapEntry;
@@ -136,6 +147,79 @@ TEST(KeymapFileRead, BytesAfterTheLastRecordAreIgnored)
     EXPECT_EQ(keymapOf(c), std::vector<KeymapEntry>{letterARecord});
     EXPECT_EQ(composeOf(c), std::vector<ComposeEntry>{acuteARecord});
 }
+
+// The bytes that this thread's read calls have given it, by the kernel's
+// count; none when the system does not tell, or under valgrind, whose own
+// reads count as the thread's. The reading of the count is itself one such
+// call: what it gave is told apart.
+struct ThreadReadCount {
+    uint64_t before = 0;  // the count, before the call that read it
+    uint64_t read = 0;    // what that call gave
+};
+
+std::optional<ThreadReadCount> threadReadCount()
+{
+    if (RUNNING_ON_VALGRIND)
+        return std::nullopt;
+    const VFd io = VFd::open("/proc/thread-self/io", O_RDONLY | O_CLOEXEC);
+    char text[1024];
+    const ssize_t got = io.isValid() ? ::read(io.get(), text, sizeof text - 1) : -1;
+    if (got <= 0)
+        return std::nullopt;
+    text[got] = '\0';
+    const char *field = std::strstr(text, "rchar: ");
+    if (!field)
+        return std::nullopt;
+    return ThreadReadCount{std::strtoull(field + 7, nullptr, 10), uint64_t(got)};
+}
+
+// A file as the format announces it, and bytes after it.
+struct FileWithTrailer {
+    const char *name;
+    std::string announced;
+};
+
+void PrintTo(const FileWithTrailer &file, std::ostream *out)
+{
+    *out << file.name << " (" << file.announced.size() << " bytes)";
+}
+
+class KeymapFileTrailer : public testing::TestWithParam<FileWithTrailer> {};
+
+// The format says nothing follows the last compose record: what does is
+// never read, however much there is.
+TEST_P(KeymapFileTrailer, IsNeverRead)
+{
+    TempDir dir;
+    const std::string path = dir.write("trailer.vmap", GetParam().announced + std::string(256 * 1024, '\x5a'));
+    const std::optional<ThreadReadCount> before = threadReadCount();
+    if (!before)
+        GTEST_SKIP() << "no count of the bytes this thread reads (or valgrind's own reads among them)";
+
+    const VKeymapFileContents c = readSilently(path);
+    const std::optional<ThreadReadCount> after = threadReadCount();
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->before - before->before - before->read, GetParam().announced.size());
+    EXPECT_EQ(keymapOf(c).back(), escapeRecord);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, KeymapFileTrailer,
+    testing::Values(
+        FileWithTrailer{
+            "KeymapAndCompose",
+            VmapBytes().header(2, 1).record(letterARecord).record(escapeRecord).record(acuteARecord).bytes()},
+        FileWithTrailer{"KeymapAlone", VmapBytes().header(1, 0).record(escapeRecord).bytes()},
+        FileWithTrailer{"Groups", VmapBytes()
+                                      .header(2, 1, 0x564d4150, 2)
+                                      .groups(2)
+                                      .group(1, "us")
+                                      .group(1, "ru")
+                                      .record(letterARecord)
+                                      .record(escapeRecord)
+                                      .record(acuteARecord)
+                                      .bytes()}),
+    [](const testing::TestParamInfo<FileWithTrailer> &info) { return std::string(info.param.name); });
 
 TEST(KeymapFileRead, TheSameFileReadsAlikeEveryTime)
 {

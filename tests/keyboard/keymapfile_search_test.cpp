@@ -8,12 +8,18 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "keymapfile_fixture.h"
+#include "log_capture.h"
 #include "scoped_environment.h"
 #include "temp_dir.h"
 #include "vkeymapfile.h"
@@ -36,6 +42,12 @@ void PrintTo(const EarlierEntry &entry, std::ostream *out)
 void makeKeymap(const std::string &path)
 {
     ASSERT_TRUE(writeKeymapFile(VString::fromLocal8Bit(path), &letterARecord, 1, nullptr, 0));
+}
+
+// The later directory's keymap, told apart from the earlier one's by its record.
+void makeLaterKeymap(const std::string &path)
+{
+    ASSERT_TRUE(writeKeymapFile(VString::fromLocal8Bit(path), &escapeRecord, 1, nullptr, 0));
 }
 
 void bindSocket(const std::string &path)
@@ -72,12 +84,50 @@ TEST_P(KeymapSearch, OnlyARegularFileEndsTheSearch)
     TempDir first;
     TempDir second;
     GetParam().make(first.file("de.vmap"));
-    makeKeymap(second.file("de.vmap"));
+    makeLaterKeymap(second.file("de.vmap"));
     const ScopedEnvironment path("VESK_KEYMAP_PATH", first.path() + ":" + second.path());
 
     const VString file = keymapFileFor("de");
     EXPECT_EQ(file.toLocal8Bit(), (GetParam().found ? first : second).file("de.vmap"));
     EXPECT_TRUE(readKeymapFile(file).has_value());
+    // keymap=de reads the same file.
+    const std::optional<VKeymapFileContents> contents = readKeymap("de");
+    ASSERT_TRUE(contents.has_value());
+    EXPECT_EQ(contents->keymap[0], GetParam().found ? letterARecord : escapeRecord);
+}
+
+// A regular file that its reader may not read still ends the search: the
+// keymap it stands for is refused, not replaced by a later one.
+TEST(KeymapSearchRights, AnUnreadableKeymapEndsTheSearch)
+{
+    TempDir first;
+    TempDir second;
+    makeKeymap(first.file("de.vmap"));
+    makeLaterKeymap(second.file("de.vmap"));
+    ASSERT_EQ(chmod(first.file("de.vmap").c_str(), 0), 0);
+    ASSERT_EQ(chmod(first.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(second.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(second.file("de.vmap").c_str(), 0644), 0);
+    const ScopedEnvironment path("VESK_KEYMAP_PATH", first.path() + ":" + second.path());
+
+    // Root reads anything: the reading runs as an ordinary user, in a child process.
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && setresuid(65534, 65534, 65534) != 0)
+            _exit(2);
+        LogCapture log;
+        const bool refused = !readKeymap("de").has_value();
+        const std::vector<std::string> expected{"Could not open keymap file '" + first.file("de.vmap") + "'"};
+        _exit(refused && log.messages() == expected && keymapFileFor("de").toLocal8Bit() == first.file("de.vmap")
+                  ? 0
+                  : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, KeymapSearch, testing::ValuesIn(earlierEntries),

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "vdatastream.h"
 #include "vfile.h"
 #include "vkeymapfileformat.h"
 
@@ -21,22 +20,17 @@ std::string keymapFileProblem(const std::string &path)
     VFile file(VString::fromLocal8Bit(path));
     if (!file.open(VFile::ReadOnly, VFile::RegularFileOnly))
         return file.errorString();
-    VDataStream stream(&file);
-    uint32_t magic = 0, version = 0, keymapCount = 0, composeCount = 0;
-    stream >> magic >> version >> keymapCount >> composeCount;
+    FileHeader header;
+    const bool valid = readFileHeader(file, header);
     if (file.error() != 0)
         return file.errorString();
-    const std::string notAKeymap = "not a keymap file (make one with vmaptool)";
-    if (stream.status() != VDataStream::Ok || magic != Magic || (version != Version && version != GroupsVersion)
-        || keymapCount == 0)
-        return notAKeymap;
-    // A keymap of layout groups: their header follows.
-    GroupsHeader groups;
-    if (version == GroupsVersion && !(readGroupsHeader(stream, groups) && holdsGroups(groups, keymapCount)))
-        return notAKeymap;
+    if (!valid)
+        return "not a keymap file (make one with vmaptool)";
+    const uint32_t keymapCount = header.keymapCount;
+    const uint32_t composeCount = header.composeCount;
 
     // Whole records after the header: keymap records first, then compose records.
-    const uint64_t rest = uint64_t(std::max<int64_t>(file.size() - HeaderBytes - groups.bytes, 0));
+    const uint64_t rest = uint64_t(std::max<int64_t>(file.size() - header.bytes(), 0));
     const uint64_t keymapHeld = std::min<uint64_t>(keymapCount, rest / KeymapRecordSize);
     const uint64_t composeHeld = keymapHeld < keymapCount
         ? 0
@@ -44,7 +38,7 @@ std::string keymapFileProblem(const std::string &path)
     if (keymapHeld + composeHeld < uint64_t(keymapCount) + composeCount)
         return "truncated: header says " + std::to_string(uint64_t(keymapCount) + composeCount) +
                " records, file holds " + std::to_string(keymapHeld + composeHeld);
-    if (keymapCount > MaxKeymapRecords || composeCount > MaxComposeRecords)
+    if (!header.withinBound())
         return "too large: " + std::to_string(keymapCount) + " keymap and " + std::to_string(composeCount) +
                " compose records, where a keymap file holds at most " + std::to_string(MaxKeymapRecords) + " and " +
                std::to_string(MaxComposeRecords);
