@@ -8,41 +8,11 @@
 #include <memory>
 #include <vector>
 
+#include "earlier_signal_actions.h"
 #include "vcoreapplication.h"
 #include "vunixsignalwatch.h"
 
 namespace {
-
-volatile sig_atomic_t g_earlierHandlerCalls = 0;
-extern "C" void earlierHandler(int)
-{
-    g_earlierHandlerCalls = g_earlierHandlerCalls + 1;
-}
-
-// Installs earlierHandler for the signals during a test and puts back what was there.
-class EarlierHandlers {
-public:
-    explicit EarlierHandlers(std::vector<int> signals) : m_signals(std::move(signals))
-    {
-        g_earlierHandlerCalls = 0;
-        struct sigaction action {};
-        action.sa_handler = earlierHandler;
-        sigemptyset(&action.sa_mask);
-        for (const int signo : m_signals) {
-            m_saved.emplace_back();
-            sigaction(signo, &action, &m_saved.back());
-        }
-    }
-    ~EarlierHandlers()
-    {
-        for (size_t i = 0; i < m_signals.size(); ++i)
-            sigaction(m_signals[i], &m_saved[i], nullptr);
-    }
-
-private:
-    std::vector<int> m_signals;
-    std::vector<struct sigaction> m_saved;
-};
 
 void dispatchAll()
 {
@@ -52,7 +22,7 @@ void dispatchAll()
 
 TEST(UnixSignalWatch, SignalsAreToldFromTheLoopInTheOrderTheyCame)
 {
-    const EarlierHandlers earlier({SIGUSR1, SIGUSR2, SIGHUP});
+    const EarlierSignalActions earlier({SIGUSR1, SIGUSR2, SIGHUP});
     std::vector<int> seen;
     VUnixSignalWatch watch({SIGUSR1, SIGUSR2, SIGHUP}, [&](int signo) { seen.push_back(signo); });
     ASSERT_TRUE(watch.isWatching());
@@ -63,12 +33,12 @@ TEST(UnixSignalWatch, SignalsAreToldFromTheLoopInTheOrderTheyCame)
     EXPECT_TRUE(seen.empty()) << "told inside the signal handler";
     dispatchAll();
     EXPECT_EQ(seen, (std::vector<int>{SIGUSR2, SIGHUP, SIGUSR1}));
-    EXPECT_EQ(g_earlierHandlerCalls, 0);
+    EXPECT_EQ(EarlierSignalActions::calls(), 0);
 }
 
 TEST(UnixSignalWatch, ANewerWatchHearsASignalFirstAndTheEarlierActionComesBackLast)
 {
-    const EarlierHandlers earlier({SIGUSR1});
+    const EarlierSignalActions earlier({SIGUSR1});
     std::vector<int> older, newer;
     auto first = std::make_unique<VUnixSignalWatch>(std::vector<int>{SIGUSR1}, [&](int s) { older.push_back(s); });
     auto second = std::make_unique<VUnixSignalWatch>(std::vector<int>{SIGUSR1}, [&](int s) { newer.push_back(s); });
@@ -86,13 +56,13 @@ TEST(UnixSignalWatch, ANewerWatchHearsASignalFirstAndTheEarlierActionComesBackLa
 
     first.reset();
     raise(SIGUSR1);
-    EXPECT_EQ(g_earlierHandlerCalls, 1);
+    EXPECT_EQ(EarlierSignalActions::calls(), 1);
     EXPECT_EQ(older.size(), 1u);
 }
 
 TEST(UnixSignalWatch, TheWatchMayGoWhileItTellsASignal)
 {
-    const EarlierHandlers earlier({SIGUSR1, SIGUSR2});
+    const EarlierSignalActions earlier({SIGUSR1, SIGUSR2});
     std::vector<int> seen;
     std::unique_ptr<VUnixSignalWatch> watch;
     watch = std::make_unique<VUnixSignalWatch>(std::vector<int>{SIGUSR1, SIGUSR2}, [&](int signo) {
@@ -105,7 +75,7 @@ TEST(UnixSignalWatch, TheWatchMayGoWhileItTellsASignal)
     EXPECT_EQ(seen, std::vector<int>{SIGUSR1}) << "nothing is told after the watch has gone";
     EXPECT_EQ(watch, nullptr);
     raise(SIGUSR2);
-    EXPECT_EQ(g_earlierHandlerCalls, 1);
+    EXPECT_EQ(EarlierSignalActions::calls(), 1);
 }
 
 } // namespace
