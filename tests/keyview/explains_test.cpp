@@ -14,6 +14,7 @@
 
 #include "emulated_devices.h"
 #include "keyview_process.h"
+#include "one_keyboard_fixture.h"
 #include "plugin_test_support.h"
 #include "scoped_environment.h"
 #include "temp_dir.h"
@@ -39,13 +40,8 @@ std::vector<std::string> keyviewLines(const std::string &standardError)
     return lines;
 }
 
-class KeyviewExplains : public ::testing::Test {
+class KeyviewExplains : public KeyviewOnOneKeyboard<> {
 protected:
-    KeyviewExplains() : keyboard(testbed.addDevice("input/event0")) { searchBuiltPlugins(); }
-
-    const ScopedEnvironment noVariable{"VESK_NYX_EVDEV_KEYBOARD_PARAMETERS", std::nullopt};
-    EmulatedTestbed testbed;
-    EmulatedDevice &keyboard;
     const TempDir dir;
 };
 

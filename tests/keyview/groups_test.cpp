@@ -10,6 +10,7 @@
 
 #include "emulated_devices.h"
 #include "keyview_process.h"
+#include "one_keyboard_fixture.h"
 #include "plugin_test_support.h"
 #include "scoped_environment.h"
 #include "temp_dir.h"
@@ -19,10 +20,8 @@
 
 namespace {
 
-class KeyviewGroups : public ::testing::Test {
+class KeyviewGroups : public KeyviewOnOneKeyboard<> {
 protected:
-    KeyviewGroups() : keyboard(testbed.addDevice("input/event0")) { searchBuiltPlugins(); }
-
     // Key records, each followed by a report, all written at once: the plugin
     // may read them in one batch.
     void writeAtOnce(const std::vector<std::pair<uint16_t, int32_t>> &keys)
@@ -34,11 +33,6 @@ protected:
         }
         keyboard.writeRecords(records);
     }
-
-    const ScopedEnvironment noParameters{"VESK_NYX_EVDEV_KEYBOARD_PARAMETERS", std::nullopt};
-    const ScopedEnvironment noKeymapPath{"VESK_KEYMAP_PATH", std::nullopt};
-    EmulatedTestbed testbed;
-    EmulatedDevice &keyboard;
 };
 
 void expectLines(const std::vector<std::string> &lines, const std::vector<std::string> &expected)

@@ -20,6 +20,7 @@
 #include "emulated_vt.h"
 #include "json_object.h"
 #include "keyview_process.h"
+#include "one_keyboard_fixture.h"
 #include "plugin_test_support.h"
 #include "scoped_environment.h"
 
@@ -100,10 +101,8 @@ void expectDocumented(const std::string &line, const std::map<std::string, std::
     }
 }
 
-class KeyviewJsonSchema : public ::testing::Test {
+class KeyviewJsonSchema : public KeyviewOnOneKeyboard<> {
 protected:
-    KeyviewJsonSchema() : keyboard(testbed.addDevice("input/event0")) { searchBuiltPlugins(); }
-
     // Lines read into lines until one that begins with prefix (that one too).
     void readUntil(KeyviewProcess &keyview, const std::string &prefix)
     {
@@ -115,11 +114,6 @@ protected:
         ADD_FAILURE() << "no line beginning " << prefix << "\n" << keyview.standardError();
     }
 
-    const ScopedEnvironment noParameters{"VESK_NYX_EVDEV_KEYBOARD_PARAMETERS", std::nullopt};
-    // keymap=us,ru is the build tree's.
-    const ScopedEnvironment noKeymapPath{"VESK_KEYMAP_PATH", std::nullopt};
-    EmulatedTestbed testbed;
-    EmulatedDevice &keyboard;
     EmulatedVt vt{testbed, "tty1"};
     std::vector<std::string> lines;
 };

@@ -13,6 +13,7 @@
 #include "emulated_devices.h"
 #include "json_lines.h"
 #include "keyview_process.h"
+#include "one_keyboard_fixture.h"
 #include "plugin_test_support.h"
 #include "scoped_environment.h"
 #include "temp_dir.h"
@@ -21,13 +22,8 @@
 
 namespace {
 
-class KeyviewJson : public ::testing::Test {
+class KeyviewJson : public KeyviewOnOneKeyboard<> {
 protected:
-    KeyviewJson() : keyboard(testbed.addDevice("input/event0")) { searchBuiltPlugins(); }
-
-    const ScopedEnvironment noVariable{"VESK_NYX_EVDEV_KEYBOARD_PARAMETERS", std::nullopt};
-    EmulatedTestbed testbed;
-    EmulatedDevice &keyboard;
     const TempDir dir;
 };
 

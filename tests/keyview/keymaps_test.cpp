@@ -11,6 +11,7 @@
 
 #include "emulated_devices.h"
 #include "keyview_process.h"
+#include "one_keyboard_fixture.h"
 #include "plugin_test_support.h"
 #include "scoped_environment.h"
 
@@ -125,10 +126,8 @@ std::vector<Press> pressesIn(const std::vector<std::string> &lines)
     return presses;
 }
 
-class KeyviewKeymaps : public ::testing::TestWithParam<TypingCase> {
+class KeyviewKeymaps : public KeyviewOnOneKeyboard<::testing::TestWithParam<TypingCase>> {
 protected:
-    KeyviewKeymaps() : keyboard(testbed.addDevice("input/event0")) { searchBuiltPlugins(); }
-
     void type(const Chord &chord)
     {
         for (uint16_t key : chord)
@@ -136,12 +135,6 @@ protected:
         for (auto key = chord.rbegin(); key != chord.rend(); ++key)
             keyboard.key(*key, 0);
     }
-
-    const ScopedEnvironment noParameters{"VESK_NYX_EVDEV_KEYBOARD_PARAMETERS", std::nullopt};
-    // keymap=NAME is looked up where a program run from the build tree finds it.
-    const ScopedEnvironment noKeymapPath{"VESK_KEYMAP_PATH", std::nullopt};
-    EmulatedTestbed testbed;
-    EmulatedDevice &keyboard;
 };
 
 TEST_P(KeyviewKeymaps, TypesWhatTheLayoutTypes)

@@ -17,18 +17,14 @@
 #include "emulated_vt.h"
 #include "json_lines.h"
 #include "keyview_process.h"
+#include "one_keyboard_fixture.h"
 #include "plugin_test_support.h"
 #include "scoped_environment.h"
 
 namespace {
 
-class KeyviewVt : public ::testing::Test {
+class KeyviewVt : public KeyviewOnOneKeyboard<> {
 protected:
-    KeyviewVt() : keyboard(testbed.addDevice("input/event0")) { searchBuiltPlugins(); }
-
-    const ScopedEnvironment noVariable{"VESK_NYX_EVDEV_KEYBOARD_PARAMETERS", std::nullopt};
-    EmulatedTestbed testbed;
-    EmulatedDevice &keyboard;
     EmulatedVt vt{testbed, "tty1"};
 };
 
