@@ -22,7 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,32 +33,23 @@
 #include "session.h"
 #include "uinput_device.h"
 #include "vfd.h"
+#include "vlinuxkeynames.h"
 
 namespace {
 
 using Chord = std::vector<int>;          // keys pressed in order, released in reverse
 using ChordStroke = std::vector<Chord>;  // chords, then a space (session.h has a Stroke of its own)
 
-// The typing keys of the main block, by the names from-console gives them.
-// clang-format off
-#define VESK_KEY(name) {#name, name}
-// clang-format on
-const std::map<std::string, int> mainBlock = {
-    VESK_KEY(KEY_1),         VESK_KEY(KEY_2),         VESK_KEY(KEY_3),          VESK_KEY(KEY_4),
-    VESK_KEY(KEY_5),         VESK_KEY(KEY_6),         VESK_KEY(KEY_7),          VESK_KEY(KEY_8),
-    VESK_KEY(KEY_9),         VESK_KEY(KEY_0),         VESK_KEY(KEY_MINUS),      VESK_KEY(KEY_EQUAL),
-    VESK_KEY(KEY_Q),         VESK_KEY(KEY_W),         VESK_KEY(KEY_E),          VESK_KEY(KEY_R),
-    VESK_KEY(KEY_T),         VESK_KEY(KEY_Y),         VESK_KEY(KEY_U),          VESK_KEY(KEY_I),
-    VESK_KEY(KEY_O),         VESK_KEY(KEY_P),         VESK_KEY(KEY_LEFTBRACE),  VESK_KEY(KEY_RIGHTBRACE),
-    VESK_KEY(KEY_A),         VESK_KEY(KEY_S),         VESK_KEY(KEY_D),          VESK_KEY(KEY_F),
-    VESK_KEY(KEY_G),         VESK_KEY(KEY_H),         VESK_KEY(KEY_J),          VESK_KEY(KEY_K),
-    VESK_KEY(KEY_L),         VESK_KEY(KEY_SEMICOLON), VESK_KEY(KEY_APOSTROPHE), VESK_KEY(KEY_GRAVE),
-    VESK_KEY(KEY_BACKSLASH), VESK_KEY(KEY_Z),         VESK_KEY(KEY_X),          VESK_KEY(KEY_C),
-    VESK_KEY(KEY_V),         VESK_KEY(KEY_B),         VESK_KEY(KEY_N),          VESK_KEY(KEY_M),
-    VESK_KEY(KEY_COMMA),     VESK_KEY(KEY_DOT),       VESK_KEY(KEY_SLASH),      VESK_KEY(KEY_102ND),
-    VESK_KEY(KEY_SPACE),
+// The typing keys of the main block.
+const int mainBlock[] = {
+    KEY_1, KEY_2, KEY_3, KEY_4, KEY_5, KEY_6, KEY_7, KEY_8,
+    KEY_9, KEY_0, KEY_MINUS, KEY_EQUAL, KEY_Q, KEY_W, KEY_E, KEY_R,
+    KEY_T, KEY_Y, KEY_U, KEY_I, KEY_O, KEY_P, KEY_LEFTBRACE, KEY_RIGHTBRACE,
+    KEY_A, KEY_S, KEY_D, KEY_F, KEY_G, KEY_H, KEY_J, KEY_K,
+    KEY_L, KEY_SEMICOLON, KEY_APOSTROPHE, KEY_GRAVE, KEY_BACKSLASH, KEY_Z, KEY_X, KEY_C,
+    KEY_V, KEY_B, KEY_N, KEY_M, KEY_COMMA, KEY_DOT, KEY_SLASH, KEY_102ND,
+    KEY_SPACE,
 };
-#undef VESK_KEY
 
 struct Layout {
     const char *name;
@@ -87,9 +78,8 @@ std::set<int> limitKeys(const std::string &summary, const std::string &what)
     size_t from = 0;
     while (from < list.size()) {
         const size_t space = list.find(' ', from);
-        const auto found = mainBlock.find(list.substr(from, space - from));
-        if (found != mainBlock.end())
-            keys.insert(found->second);
+        if (const std::optional<uint16_t> key = linuxKeyCode(list.substr(from, space - from)))
+            keys.insert(*key);
         from = space == std::string::npos ? list.size() : space + 1;
     }
     return keys;
@@ -103,7 +93,7 @@ std::vector<ChordStroke> strokesFor(const Layout &layout, const std::string &sum
     const std::set<int> unexpressed = limitKeys(summary, "levels that no order of records types");
     const std::set<int> capsOther = limitKeys(summary, "Caps Lock doing other than swapping a pair of Shift levels");
     std::vector<ChordStroke> strokes;
-    for (const auto &[name, key] : mainBlock) {
+    for (const int key : mainBlock) {
         if (unexpressed.count(key))
             continue;
         for (const Chord &modifiers :
@@ -114,7 +104,7 @@ std::vector<ChordStroke> strokesFor(const Layout &layout, const std::string &sum
         }
     }
     strokes.push_back({{KEY_CAPSLOCK}});
-    for (const auto &[name, key] : mainBlock) {
+    for (const int key : mainBlock) {
         if (unexpressed.count(key) || capsOther.count(key))
             continue;
         strokes.push_back({{key}});
