@@ -101,19 +101,6 @@ bool debugEnabledBy(const std::vector<Rule> &rules, const char *name)
     return enabled;
 }
 
-std::string formatV(const char *format, va_list args)
-{
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (length <= 0)
-        return {};
-    std::string text(static_cast<size_t>(length), '\0');
-    std::vsnprintf(text.data(), text.size() + 1, format, args);
-    return text;
-}
-
 } // namespace
 
 VLoggingCategory::VLoggingCategory(const char *name) : m_name(name)
@@ -179,7 +166,7 @@ void vLogPrintf(VMsgType type, const VLoggingCategory &category, const char *for
 {
     va_list args;
     va_start(args, format);
-    std::string text = formatV(format, args);
+    std::string text = vFormatArguments(format, args);
     va_end(args);
     vLogMessage(type, category, text);
 }
@@ -188,7 +175,7 @@ void vWarning(const char *format, ...)
 {
     va_list args;
     va_start(args, format);
-    std::string text = formatV(format, args);
+    std::string text = vFormatArguments(format, args);
     va_end(args);
     vLogMessage(VMsgType::Warning, VLoggingCategory::defaultCategory(), text);
 }
@@ -197,7 +184,7 @@ void vErrnoWarning(int code, const char *format, ...)
 {
     va_list args;
     va_start(args, format);
-    std::string text = formatV(format, args);
+    std::string text = vFormatArguments(format, args);
     va_end(args);
     char buffer[256];
     // GNU strerror_r: returns the message, which may or may not be in buffer.
@@ -206,4 +193,17 @@ void vErrnoWarning(int code, const char *format, ...)
     text += reason;
     text += ')';
     vLogMessage(VMsgType::Warning, VLoggingCategory::defaultCategory(), text);
+}
+
+std::string vFormatArguments(const char *format, va_list args)
+{
+    va_list copy;
+    va_copy(copy, args);
+    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (length <= 0)
+        return {};
+    std::string text(static_cast<size_t>(length), '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, args);
+    return text;
 }

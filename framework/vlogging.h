@@ -57,6 +57,10 @@ void vLogMessage(VMsgType type, const VLoggingCategory &category, const std::str
 void vLogPrintf(VMsgType type, const VLoggingCategory &category, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
 
+// The text of a printf format and its arguments, for a handler of another
+// library's messages (arguments is used up).
+std::string vFormatArguments(const char *format, va_list arguments) __attribute__((format(printf, 1, 0)));
+
 // printf-style warning in the default category.
 void vWarning(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // printf-style warning in the default category, followed by " (" + strerror(code) + ")".

@@ -59,6 +59,10 @@ public:
     std::string toLocal8Bit() const;
     // Appends the UTF-8 form of one Unicode code point.
     static void appendUtf8(std::string &out, char32_t codePoint);
+    // The code point of the strict UTF-8 sequence at bytes[at], in
+    // *codePoint, and the sequence's length; 0 where the bytes there are no
+    // UTF-8 (overlong, a surrogate, above U+10FFFF, cut short).
+    static size_t decodeUtf8(std::string_view bytes, size_t at, char32_t *codePoint);
 
     size_t size() const { return m_units.size(); }
     bool isEmpty() const { return m_units.empty(); }

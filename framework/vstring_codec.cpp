@@ -149,3 +149,8 @@ void VString::appendUtf8(std::string &out, char32_t codePoint)
 {
     ::appendUtf8(out, codePoint);
 }
+
+size_t VString::decodeUtf8(std::string_view bytes, size_t at, char32_t *codePoint)
+{
+    return decodeSequence(bytes, at, codePoint);
+}

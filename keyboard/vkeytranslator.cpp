@@ -256,15 +256,21 @@ bool VKeyTranslator::setTables(const VKeymapFileContents &contents)
 {
     const int32_t composeCount = contents.composeTable ? int32_t(contents.composeCount) : 0;
     if (contents.groups.empty())
-        return setTables(contents.keymap.get(), int32_t(contents.keymapCount), contents.composeTable.get(), composeCount);
-    // One table per group, each a run of the file's records.
-    std::vector<GroupTable> groups;
-    const VKeymap::KeymapEntry *first = contents.keymap.get();
-    for (const VKeymapFileGroup &group : contents.groups) {
-        groups.push_back({first, int32_t(group.count)});
-        first += group.count;
+        return setTables(contents.keymap.get(), int32_t(contents.keymapCount), contents.composeTable.get(),
+                         composeCount);
+    return setGroupTables(groupTablesOf(contents.keymap.get(), contents.groups), contents.composeTable.get(),
+                          composeCount);
+}
+
+std::vector<VKeyTranslator::GroupTable> VKeyTranslator::groupTablesOf(const VKeymap::KeymapEntry *keymap,
+                                                                      std::span<const VKeymapFileGroup> groups)
+{
+    std::vector<GroupTable> tables;
+    for (const VKeymapFileGroup &group : groups) {
+        tables.push_back({keymap, int32_t(group.count)});
+        keymap += group.count;
     }
-    return setGroupTables(groups, contents.composeTable.get(), composeCount);
+    return tables;
 }
 
 uint8_t VKeyTranslator::activeGroup() const

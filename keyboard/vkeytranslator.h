@@ -87,9 +87,19 @@ public:
     // The tables of a keymap file as read (not owned: its arrays must outlive
     // their use here), through setGroupTables() where it has groups.
     bool setTables(const VKeymapFileContents &contents);
+    // The groups' tables in keymap, where their records follow one another
+    // as a keymap file holds them, the first group's first.
+    static std::vector<GroupTable> groupTablesOf(const VKeymap::KeymapEntry *keymap,
+                                                 std::span<const VKeymapFileGroup> groups);
 
     // The groups of the tables in use: 1 but for setGroupTables().
     int32_t groupCount() const { return m_groups.empty() ? 1 : int32_t(m_groups.size()); }
+    // The index of a group's table (group below groupCount()), whichever group
+    // is active.
+    const VKeymapIndex &groupIndex(int32_t group) const
+    {
+        return m_groups.empty() ? *m_index : m_groups[size_t(group)];
+    }
     // The group whose table the lookup reads: the key state's locked group and
     // the groups that held keys add, modulo groupCount().
     uint8_t activeGroup() const;

@@ -236,14 +236,9 @@ TEST_P(GroupSequences, TypesAsLibxkbcommonDoes)
     const XkbLayoutNames names{.layout = c.layouts, .options = c.option->name};
     const std::optional<ConvertedKeymap> converted = convertXkbLayout(names);
     ASSERT_TRUE(converted);
-    std::vector<VKeyTranslator::GroupTable> groups;
-    const KeymapEntry *first = converted->keymap.data();
-    for (const VKeymapFileGroup &group : converted->groups) {
-        groups.push_back({first, int32_t(group.count)});
-        first += group.count;
-    }
     VKeyTranslator translator;
-    translator.setGroupTables(groups, converted->composeTable.data(), int32_t(converted->composeTable.size()));
+    translator.setGroupTables(VKeyTranslator::groupTablesOf(converted->keymap.data(), converted->groups),
+                              converted->composeTable.data(), int32_t(converted->composeTable.size()));
     translator.setKeyState({.composeEnabled = true});
     RecordingReceiver receiver;
 

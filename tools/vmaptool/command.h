@@ -7,7 +7,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "vkeymap.h"
+#include "vkeymapfile.h"
 #include "vstring.h"
 
 // What a command is given: the arguments after its name.
@@ -42,3 +45,10 @@ int usageError(const std::string &problem);
 
 // Paths from the command line are bytes in the local encoding.
 VString localPath(const char *argument);
+
+// Writes the records to path: a keymap file of version 1 for one layout, of
+// version 2 where there are layout groups. False, with the writer's warning,
+// where it cannot.
+bool writeKeymapRecords(const VString &path, const std::vector<VKeymap::KeymapEntry> &keymap,
+                        const std::vector<VKeymap::ComposeEntry> &composeTable,
+                        const std::vector<VKeymapFileGroup> &groups, int32_t groupLed);

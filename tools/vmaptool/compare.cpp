@@ -162,21 +162,21 @@ private:
         }
     }
 
-    // The record a press takes is a system key combination: it posts no key
-    // event, and the built-in keymap's combinations stand on every layout.
-    bool takesSystemKey(const KeyPress &press) const
+    // The record a press takes (record) is a system key combination: it posts
+    // no key event, and the built-in keymap's combinations stand on every layout.
+    static bool isSystemKey(const KeymapEntry *record)
     {
-        const KeymapEntry *record = m_ours.usedRecord(press.keycode, press.bits, press.capsLock);
         return record && (record->flags & SystemKey) && record->special != 0;
     }
 
-    // Whether our press types what the layout's does. With Control or Alt
-    // held the key code is compared, which shortcuts match; a dead key of
-    // ours posts nothing on its press, as the layout's does, and its record
-    // names which one it is (with or without a character of its own).
-    bool typesTheSame(const KeyPress &press, const XkbKeyResult &theirs, const OurResult &ours) const
+    // Whether our press, which took record, types what the layout's does.
+    // With Control or Alt held the key code is compared, which shortcuts
+    // match; a dead key of ours posts nothing on its press, as the layout's
+    // does, and its record names which one it is (with or without a
+    // character of its own).
+    static bool typesTheSame(const KeyPress &press, const XkbKeyResult &theirs, const OurResult &ours,
+                             const KeymapEntry *record)
     {
-        const KeymapEntry *record = m_ours.usedRecord(press.keycode, press.bits, press.capsLock);
         const uint32_t recordKey = record ? record->key & Vt::KeyCodeMask : uint32_t(Vt::Key_unknown);
         // Our compose key, like a dead key, posts nothing on its press.
         if (theirs.keysym == XKB_KEY_Multi_key && recordKey == Vt::Key_Multi_key)
@@ -195,7 +195,9 @@ private:
     Outcome comparePress(const KeyPress &press, const Outcome *withoutCaps = nullptr,
                          const Outcome *withNumLock = nullptr)
     {
-        if (takesSystemKey(press))
+        // Num Lock leaves the record a press takes as it is.
+        const KeymapEntry *record = m_ours.usedRecord(press.keycode, press.bits, press.capsLock);
+        if (isSystemKey(record))
             return {};
         const XkbKeyResult theirs = m_layout.lookup(press.keycode, press.bits, press.capsLock, press.numLock);
         KeyLevel level{press,
@@ -205,7 +207,7 @@ private:
                        m_ours.hasRecordFor(press.keycode, press.bits, press.capsLock),
                        false};
         ++m_presses;
-        Outcome outcome{true, !typesTheSame(press, theirs, level.ours), theirs.keysym, level.ours};
+        Outcome outcome{true, !typesTheSame(press, theirs, level.ours, record), theirs.keysym, level.ours};
         if (!outcome.differs || (withoutCaps && withoutCaps->differs) ||
             (withNumLock && outcome.sameResults(*withNumLock)))
             return outcome;
@@ -213,9 +215,8 @@ private:
         toggled.numLock = !press.numLock;
         level.agreesWithNumLockToggled =
             typesTheSame(toggled, m_layout.lookup(press.keycode, press.bits, press.capsLock, toggled.numLock),
-                         m_ours.press(press.keycode, press.bits, press.capsLock, toggled.numLock));
+                         m_ours.press(press.keycode, press.bits, press.capsLock, toggled.numLock), record);
         const std::string where = pressText(press);
-        const KeymapEntry *record = m_ours.usedRecord(press.keycode, press.bits, press.capsLock);
         const uint32_t ourDeadKey = record && (record->flags & DeadKey) ? record->key & Vt::KeyCodeMask : 0;
         for (const DifferenceKind &kind : classifyLevel(m_layout, level)) {
             if (kind.oncePerKey && !m_saidForKey.insert(press.keycode).second)

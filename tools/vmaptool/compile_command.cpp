@@ -59,16 +59,9 @@ int compileText(CommandArguments arguments)
         std::cerr << shown.message(shownText(in)) << '\n';
         return 1;
     }
-    const VString out = localPath(arguments[1]);
-    const uint32_t keymapCount = uint32_t(tables->keymap.size());
-    const uint32_t composeCount = uint32_t(tables->composeTable.size());
     // A text with group lines makes a keymap file of groups (version 2).
-    const bool written = tables->groups.empty()
-                           ? writeKeymapFile(out, tables->keymap.data(), keymapCount, tables->composeTable.data(),
-                                             composeCount)
-                           : writeGroupedKeymapFile(out, tables->keymap.data(), keymapCount,
-                                                    tables->composeTable.data(), composeCount, tables->groups,
-                                                    tables->groupLed);
+    const bool written = writeKeymapRecords(localPath(arguments[1]), tables->keymap, tables->composeTable,
+                                            tables->groups, tables->groupLed);
     return written ? 0 : 1;
 }
 

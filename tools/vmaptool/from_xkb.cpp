@@ -69,7 +69,7 @@ public:
     {
         ConvertedKeymap converted;
         const uint32_t groups = std::max<uint32_t>(xkb_keymap_num_layouts(m_keymap), 1);
-        GroupSwitchRecords switches(m_keymap);
+        GroupSwitchRecords switches(m_keymap, m_masks);
         for (m_group = 0; m_group < groups; ++m_group) {
             m_records.clear();
             m_latinGroup = hasLatinLetters();
@@ -594,7 +594,7 @@ std::vector<std::string> groupSwitchProblems(xkb_context *context, const XkbLayo
     const XkbKeymapPtr keymap = compileSystemKeymap(context, names);
     if (!keymap)
         return {};
-    std::vector<std::string> problems = GroupSwitchRecords(keymap.get()).problems();
+    std::vector<std::string> problems = GroupSwitchRecords(keymap.get(), XkbModifierMasks(keymap.get())).problems();
     std::string why;
     if (xkb_keymap_num_layouts(keymap.get()) > 1 && !xkbGroupLed(keymap.get(), why))
         problems.push_back(why);

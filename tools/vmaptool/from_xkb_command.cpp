@@ -61,15 +61,8 @@ int convertAndCheck(CommandArguments arguments)
     if (!converted)
         return 1;
     const std::string &out = *options.out;
-    const VString path = localPath(out.c_str());
-    const uint32_t keymapCount = uint32_t(converted->keymap.size());
-    const uint32_t composeCount = uint32_t(converted->composeTable.size());
-    // Layout groups need a keymap file of version 2; one layout stays version 1.
-    if (!(converted->groups.empty()
-              ? writeKeymapFile(path, converted->keymap.data(), keymapCount, converted->composeTable.data(),
-                                composeCount)
-              : writeGroupedKeymapFile(path, converted->keymap.data(), keymapCount, converted->composeTable.data(),
-                                       composeCount, converted->groups, converted->groupLed)))
+    if (!writeKeymapRecords(localPath(out.c_str()), converted->keymap, converted->composeTable, converted->groups,
+                            converted->groupLed))
         return 1;
     std::cout << out << ": " << conversionSummary(*converted) << '\n';
     // Without a compose table there is nothing to compare the dead keys with:

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "vkeymapindex.h"
+#include "vkeymaptext_names.h"
 #include "vlinuxkeynames.h"
 #include "vnamespace.h"
 
@@ -20,24 +21,20 @@ uint16_t specialOf(const XkbGroupEffect &effect)
     return uint16_t(kind | (effect.by & GroupSwitchValue::GroupMask));
 }
 
+// "with Shift+AltGr", "alone".
 std::string combinationName(uint8_t bits)
 {
-    static constexpr std::pair<uint8_t, const char *> names[] = {
-        {ModShiftBit, "Shift"}, {ModAltGrBit, "AltGr"}, {ModControlBit, "Control"}, {ModAltBit, "Alt"}};
-    std::string text;
-    for (const auto &[bit, name] : names)
-        if (bits & bit)
-            text += std::string(text.empty() ? "" : "+") + name;
-    return text.empty() ? "alone" : "with " + text;
+    return bits ? "with " + VKeymapText::bitNames(bits, VKeymapText::ModifierNames) : "alone";
 }
 
 } // namespace
 
-GroupSwitchRecords::GroupSwitchRecords(xkb_keymap *keymap) : m_groupCount(xkb_keymap_num_layouts(keymap))
+GroupSwitchRecords::GroupSwitchRecords(xkb_keymap *keymap, const XkbModifierMasks &masks)
+    : m_groupCount(xkb_keymap_num_layouts(keymap))
 {
     if (m_groupCount < 2)
         return;
-    const XkbGroupSwitches switches(keymap);
+    const XkbGroupSwitches switches(keymap, masks);
     for (uint32_t group = 0; group < m_groupCount; ++group) {
         for (uint16_t keycode = 1; keycode <= LastKeycode; ++keycode) {
             survey(switches, keycode, group);

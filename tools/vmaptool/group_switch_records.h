@@ -29,8 +29,8 @@
 
 class GroupSwitchRecords {
 public:
-    // Asks libxkbcommon about every key of every group of keymap.
-    explicit GroupSwitchRecords(xkb_keymap *keymap);
+    // Asks libxkbcommon about every key of every group of keymap, whose masks these are.
+    GroupSwitchRecords(xkb_keymap *keymap, const XkbModifierMasks &masks);
 
     // What the records cannot express, one line each ("KEY_CAPSLOCK in group 2
     // with Shift: latches a group"); empty when they express it all.

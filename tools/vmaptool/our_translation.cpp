@@ -1,22 +1,19 @@
 #include "our_translation.h"
 
+#include <new>
+
 #include "vnamespace.h"
 
 OurTranslation::OurTranslation(const KeymapTablesView &tables)
 {
-    if (tables.groups.empty()) {
-        m_indexes.emplace_back(tables.keymap, tables.keymapSize);
-        m_translator.setTables(tables.keymap, tables.keymapSize, tables.composeTable, tables.composeSize);
-    } else {
-        std::vector<VKeyTranslator::GroupTable> groups;
-        int32_t first = 0;
-        for (const VKeymapFileGroup &group : tables.groups) {
-            groups.push_back({tables.keymap + first, int32_t(group.count)});
-            m_indexes.emplace_back(tables.keymap + first, int32_t(group.count));
-            first += int32_t(group.count);
-        }
-        m_translator.setGroupTables(groups, tables.composeTable, tables.composeSize);
-    }
+    const bool indexed =
+        tables.groups.empty()
+            ? m_translator.setTables(tables.keymap, tables.keymapSize, tables.composeTable, tables.composeSize)
+            : m_translator.setGroupTables(VKeyTranslator::groupTablesOf(tables.keymap, tables.groups),
+                                          tables.composeTable, tables.composeSize);
+    // Not the built-in tables in their place: vmaptool ends for want of memory.
+    if (!indexed)
+        throw std::bad_alloc();
     VFrameworkQueue::discard();
 }
 

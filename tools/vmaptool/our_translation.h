@@ -70,7 +70,7 @@ public:
     const VKeymap::KeymapEntry *usedRecord(uint16_t keycode, uint8_t bits, bool capsLock) const;
     bool hasRecords(uint16_t keycode) const;
 
-    uint32_t groupCount() const { return uint32_t(m_indexes.size()); }
+    uint32_t groupCount() const { return uint32_t(m_translator.groupCount()); }
     void setGroup(uint32_t group) { m_group = group; }
     // keycode pressed and released under bits, after superKey was pressed
     // (when given) and with Caps Lock as asked.
@@ -79,9 +79,8 @@ public:
 private:
     void reset(bool capsLock, bool numLock = true);
     OurResult pressNow(uint16_t keycode, uint8_t bits);
-    const VKeymapIndex &index() const { return m_indexes[m_group]; }
+    const VKeymapIndex &index() const { return m_translator.groupIndex(int32_t(m_group)); }
 
-    std::vector<VKeymapIndex> m_indexes;  // by group
     uint32_t m_group = 0;
     VKeyTranslator m_translator;
     LastKeyEvent m_events;

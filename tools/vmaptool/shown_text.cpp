@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "vkeymaptext_characters.h"
+#include "vstring.h"
 
 namespace {
 
@@ -24,51 +25,6 @@ bool isContinuation(unsigned char byte)
     return (byte & 0xc0) == 0x80;
 }
 
-// The code point of the UTF-8 sequence at text[at] and its length; length 0
-// when the bytes are no UTF-8 (overlong, a surrogate, above U+10FFFF, cut short).
-struct Decoded {
-    uint32_t codePoint;
-    size_t length;
-};
-
-Decoded decode(std::string_view text, size_t at)
-{
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[at + i]); };
-    // By the first byte: the length, the bits it carries and the smallest
-    // code point of that length (a smaller one is overlong).
-    struct Lead {
-        unsigned char first, last;
-        size_t length;
-        unsigned char bits;
-        uint32_t smallest;
-    };
-    static constexpr Lead leads[] = {
-        {0xc2, 0xdf, 2, 0x1f, 0x80},
-        {0xe0, 0xef, 3, 0x0f, 0x800},
-        {0xf0, 0xf4, 4, 0x07, 0x10000},
-    };
-    const unsigned char first = byte(0);
-    const Lead *lead = nullptr;
-    for (const Lead &candidate : leads)
-        if (first >= candidate.first && first <= candidate.last)
-            lead = &candidate;
-    if (!lead)
-        return {0, 0};
-    const size_t length = lead->length;
-    const uint32_t smallest = lead->smallest;
-    uint32_t codePoint = first & lead->bits;
-    if (at + length > text.size())
-        return {0, 0};
-    for (size_t i = 1; i < length; ++i) {
-        if (!isContinuation(byte(i)))
-            return {0, 0};
-        codePoint = codePoint << 6 | (byte(i) & 0x3f);
-    }
-    if (codePoint < smallest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
-        return {0, 0};
-    return {codePoint, length};
-}
-
 // Appends the shown form of the character at text[at]; gives its length in bytes.
 size_t appendShown(std::string &out, std::string_view text, size_t at)
 {
@@ -86,18 +42,19 @@ size_t appendShown(std::string &out, std::string_view text, size_t at)
         }
         return 1;
     }
-    const Decoded decoded = decode(text, at);
-    if (decoded.length == 0) {
+    char32_t codePoint = 0;
+    const size_t length = VString::decodeUtf8(text, at, &codePoint);
+    if (length == 0) {
         appendEscaped(out, "\\x%02x", first);
         return 1;
     }
-    if (decoded.codePoint <= 0xffff && !VKeymapText::writtenQuoted(uint16_t(decoded.codePoint)))
-        appendEscaped(out, "\\u%04x", decoded.codePoint);
-    else if (decoded.codePoint >= 0xe0000)  // tags, variation selectors and private use
-        appendEscaped(out, "\\U%08x", decoded.codePoint);
+    if (codePoint <= 0xffff && !VKeymapText::writtenQuoted(uint16_t(codePoint)))
+        appendEscaped(out, "\\u%04x", codePoint);
+    else if (codePoint >= 0xe0000)  // tags, variation selectors and private use
+        appendEscaped(out, "\\U%08x", codePoint);
     else
-        out.append(text.substr(at, decoded.length));
-    return decoded.length;
+        out.append(text.substr(at, length));
+    return length;
 }
 
 std::string shownWhole(std::string_view text)

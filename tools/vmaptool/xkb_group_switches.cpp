@@ -11,8 +11,8 @@ constexpr xkb_keycode_t EvdevOffset = 8;
 
 } // namespace
 
-XkbGroupSwitches::XkbGroupSwitches(xkb_keymap *keymap)
-    : m_keymap(keymap), m_groupCount(xkb_keymap_num_layouts(keymap)), m_masks(keymap)
+XkbGroupSwitches::XkbGroupSwitches(xkb_keymap *keymap, const XkbModifierMasks &masks)
+    : m_keymap(keymap), m_groupCount(xkb_keymap_num_layouts(keymap)), m_masks(masks)
 {
 }
 

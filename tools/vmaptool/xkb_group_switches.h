@@ -38,9 +38,9 @@ struct XkbGroupEffect {
 
 class XkbGroupSwitches {
 public:
-    explicit XkbGroupSwitches(xkb_keymap *keymap);
+    // masks: the keymap's, as XkbModifierMasks finds them.
+    XkbGroupSwitches(xkb_keymap *keymap, const XkbModifierMasks &masks);
 
-    uint32_t groupCount() const { return m_groupCount; }
     // Whether a key of the keymap sets Super (the Win keys), the modifier of
     // switches such as Win+Space.
     bool hasSuper() const { return m_masks.super != 0; }
@@ -57,7 +57,7 @@ public:
 private:
     xkb_keymap *m_keymap;
     uint32_t m_groupCount;
-    XkbModifierMasks m_masks;
+    const XkbModifierMasks m_masks;
 };
 
 // The LED that XKB lights while a group other than the first is active

@@ -28,7 +28,7 @@ std::unique_ptr<XkbLayout> XkbLayout::compile(const XkbLayoutNames &names)
         std::cerr << "vmaptool: libxkbcommon cannot make a keyboard state\n";
         return nullptr;
     }
-    layout->m_switches = std::make_unique<XkbGroupSwitches>(layout->m_keymap.get());
+    layout->m_switches = std::make_unique<XkbGroupSwitches>(layout->m_keymap.get(), layout->m_masks);
 
     // Dead keys compose as in a UTF-8 locale; C.UTF-8 where en_US.UTF-8 has no table.
     layout->m_compose = newLocaleComposeTable(layout->m_context.get());

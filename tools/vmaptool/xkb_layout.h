@@ -41,7 +41,6 @@ public:
     // that lookups look at (the first, until set).
     uint32_t groupCount() const;
     void setGroup(uint32_t group) { m_group = group; }
-    uint32_t group() const { return m_group; }
     // What keys do to the group.
     const XkbGroupSwitches &groupSwitches() const { return *m_switches; }
     // Whether the key has symbols in the group looked at.

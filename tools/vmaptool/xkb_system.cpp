@@ -8,6 +8,7 @@
 
 #include "shown_text.h"
 #include "vkeymap.h"
+#include "vlogging.h"
 #include "vstring.h"
 
 namespace {
@@ -31,12 +32,7 @@ const char *levelName(xkb_log_level level)
 [[gnu::format(printf, 3, 0)]] void writeXkbMessage(xkb_context *, xkb_log_level level, const char *format,
                                                    va_list arguments)
 {
-    va_list measured;
-    va_copy(measured, arguments);
-    const int length = std::vsnprintf(nullptr, 0, format, measured);
-    va_end(measured);
-    std::string message(size_t(length > 0 ? length : 0), '\0');
-    std::vsnprintf(message.data(), message.size() + 1, format, arguments);
+    std::string message = vFormatArguments(format, arguments);
     if (!message.empty() && message.back() == '\n')
         message.pop_back();
     if (level <= XKB_LOG_LEVEL_ERROR)
@@ -85,6 +81,19 @@ xkb_mod_mask_t namedModifierMask(xkb_keymap *keymap, const char *name)
     return index == XKB_MOD_INVALID ? 0 : xkb_mod_mask_t(1) << index;
 }
 
+namespace {
+
+// AltGr: the real modifier that the layout's ISO_Level3_Shift key sets, found
+// by pressing the first key of evdev codes 1 to 247 that sets one (the pc
+// symbols give every layout one, on <LVL3> at least); Mod5 otherwise.
+xkb_mod_mask_t levelThreeMask(xkb_keymap *keymap)
+{
+    const xkb_mod_mask_t mask = modifiersSetBy(keymap, XKB_KEY_ISO_Level3_Shift);
+    return mask ? mask : namedModifierMask(keymap, "Mod5");
+}
+
+} // namespace
+
 XkbModifierMasks::XkbModifierMasks(xkb_keymap *keymap)
     : shift(namedModifierMask(keymap, XKB_MOD_NAME_SHIFT)),
       altGr(levelThreeMask(keymap)),
@@ -100,12 +109,6 @@ xkb_mod_mask_t XkbModifierMasks::of(uint8_t bits) const
 {
     return ((bits & VKeymap::ModShiftBit) ? shift : 0) | ((bits & VKeymap::ModAltGrBit) ? altGr : 0)
          | ((bits & VKeymap::ModControlBit) ? control : 0) | ((bits & VKeymap::ModAltBit) ? alt : 0);
-}
-
-xkb_mod_mask_t levelThreeMask(xkb_keymap *keymap)
-{
-    const xkb_mod_mask_t mask = modifiersSetBy(keymap, XKB_KEY_ISO_Level3_Shift);
-    return mask ? mask : namedModifierMask(keymap, "Mod5");
 }
 
 xkb_mod_mask_t modifiersSetBy(xkb_keymap *keymap, xkb_keysym_t keysym)

@@ -53,11 +53,6 @@ struct XkbModifierMasks {
     xkb_mod_mask_t shift, altGr, control, alt, caps, num, super;
 };
 
-// AltGr: the real modifier that the layout's ISO_Level3_Shift key sets, found
-// by pressing the first key of evdev codes 1 to 247 that sets one (the pc
-// symbols give every layout one, on <LVL3> at least); Mod5 otherwise. The
-// converter and compare must agree on it.
-xkb_mod_mask_t levelThreeMask(xkb_keymap *keymap);
 // The real modifiers that the first key whose first level is keysym sets
 // when pressed alone (Super_L: Mod4 on the Win keys); 0 where no key does.
 xkb_mod_mask_t modifiersSetBy(xkb_keymap *keymap, xkb_keysym_t keysym);
