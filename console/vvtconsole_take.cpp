@@ -5,10 +5,8 @@
 
 #include <fcntl.h>
 #include <linux/kd.h>
-#include <linux/major.h>
 #include <linux/vt.h>
 #include <sys/ioctl.h>
-#include <sys/sysmacros.h>
 
 #include <cerrno>
 #include <string>
@@ -17,21 +15,10 @@
 #include "vconsolelogging.h"
 #include "vlogging.h"
 #include "vunixsignalwatch.h"
+#include "vvtnumber.h"
 #include "vvtrestore.h"
 
 namespace {
-
-// The VT behind fd (1 to 63), or 0 when it is none. TIOCGDEV tells the
-// tty itself for /dev/tty, /dev/tty0 and /dev/console too; serial lines
-// share the VTs' major from minor 64 on.
-int vtNumberOf(int fd)
-{
-    unsigned int device = 0;
-    if (::ioctl(fd, TIOCGDEV, &device) < 0 || major(device) != TTY_MAJOR)
-        return 0;
-    const unsigned int number = minor(device);
-    return number >= 1 && number <= MAX_NR_CONSOLES ? int(number) : 0;
-}
 
 // SIGHUP ends the application with the VT given back, unless the process
 // was started to ignore it (nohup).

@@ -14,6 +14,7 @@
 
 #include "vfd.h"
 #include "vinputlogging.h"
+#include "vkeyboardhandlerlines.h"
 #include "vkeyboardoptions.h"
 #include "vlogging.h"
 
@@ -83,8 +84,7 @@ std::unique_ptr<VEvdevKeyboardHandler> VEvdevKeyboardHandler::openKeyboard(const
         return nullptr;
     }
     if (writeError != 0)
-        vWarning("Cannot write to keyboard input device '%s': %s; reading it without setting its LEDs",
-                 localPath.c_str(), std::strerror(writeError));
+        vWarning(VKeyboardHandlerLines::ReadOnlyFormat, localPath.c_str(), std::strerror(writeError));
 
     // Results ignored: a device held by another client, or one without
     // auto-repeat, still works as a keyboard.

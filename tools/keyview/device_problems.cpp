@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "log_text.h"
+#include "vkeyboardhandlerlines.h"
 
 namespace {
 
@@ -27,13 +28,10 @@ struct PathWarning {
 // The discovery's warning quotes the path as the log stream quotes text.
 constexpr PathWarning DiscoveryFailure = {"Device discovery cannot open device \"", "\""};
 
-// A keyboard opened for reading alone: "Cannot write to keyboard input device
-// '<path>': <reason>; reading it without setting its LEDs".
-constexpr std::string_view ReadOnlyStart = "Cannot write to keyboard input device '";
-constexpr std::string_view ReadOnlyEnd = "; reading it without setting its LEDs";
-
+// The path of a keyboard opened for reading alone, from the handler's warning.
 std::optional<std::string> readOnlyNode(std::string_view message)
 {
+    using VKeyboardHandlerLines::ReadOnlyEnd, VKeyboardHandlerLines::ReadOnlyStart;
     if (!message.starts_with(ReadOnlyStart) || !message.ends_with(ReadOnlyEnd))
         return std::nullopt;
     message.remove_prefix(ReadOnlyStart.size());
@@ -64,24 +62,22 @@ void addOnce(std::vector<std::string> &paths, std::string path)
 
 } // namespace
 
-DeviceProblems::DeviceProblems()
+DeviceProblems::DeviceProblems(PluginLog &log) : m_log(log)
 {
-    m_previous = vInstallMessageHandler(
-        [this](VMsgType type, const char *category, const std::string &message) { receive(type, category, message); });
+    m_log.addReader(this);
 }
 
 DeviceProblems::~DeviceProblems()
 {
-    vInstallMessageHandler(std::move(m_previous));
+    m_log.removeReader(this);
 }
 
-void DeviceProblems::receive(VMsgType type, const char *category, const std::string &message)
+void DeviceProblems::read(VMsgType type, const char *, const std::string &message)
 {
     if (type == VMsgType::Warning) {
         // Read without its LEDs: no open failed, and the cause is its mode, not a group to join.
         if (std::optional<std::string> node = readOnlyNode(message)) {
             addOnce(m_readOnlyNodes, std::move(*node));
-            forward(type, category, message);
             return;
         }
         for (const std::string_view failure : OpenFailures)
@@ -103,14 +99,4 @@ void DeviceProblems::receive(VMsgType type, const char *category, const std::str
                 break;
             }
     }
-    forward(type, category, message);
-}
-
-void DeviceProblems::forward(VMsgType type, const char *category, const std::string &message) const
-{
-    if (m_previous) {
-        m_previous(type, category, message);
-        return;
-    }
-    vWriteMessageToStandardError(type, category, message);
 }

@@ -1,17 +1,17 @@
 #pragma once
-// DeviceProblems: writes every log line to standard error, as the framework
-// does, and remembers what went wrong with the devices and keymap files, so
-// that keyview can say why and what usually helps.
+// DeviceProblems: remembers, from the warnings in the plugin's log, what went
+// wrong with the devices and keymap files, so that keyview can say why and
+// what usually helps.
 
 #include <string>
 #include <vector>
 
-#include "vlogging.h"
+#include "plugin_log.h"
 
-class DeviceProblems {
+class DeviceProblems : private PluginLogReader {
 public:
-    DeviceProblems();
-    ~DeviceProblems();
+    explicit DeviceProblems(PluginLog &log);
+    ~DeviceProblems() override;
     DeviceProblems(const DeviceProblems &) = delete;
     DeviceProblems &operator=(const DeviceProblems &) = delete;
 
@@ -28,10 +28,9 @@ public:
     const std::vector<std::string> &readOnlyNodes() const { return m_readOnlyNodes; }
 
 private:
-    void receive(VMsgType type, const char *category, const std::string &message);
-    void forward(VMsgType type, const char *category, const std::string &message) const;
+    void read(VMsgType type, const char *category, const std::string &message) override;
 
-    VMessageHandler m_previous;
+    PluginLog &m_log;
     bool m_openFailed = false;
     bool m_permissionDenied = false;
     bool m_missingNode = false;

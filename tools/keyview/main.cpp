@@ -163,9 +163,6 @@ int main(int argc, char **argv)
     warnAboutPluginParameters(requestedParameters, evdevParameters);
 
     VCoreApplication application(argc, argv);
-    if (options.debug)
-        VLoggingCategory::setFilterRules(DebugRules);
-    DeviceProblems problems;
 
     JsonView jsonView(stdout);
     HumanView humanView(stdout);
@@ -175,6 +172,7 @@ int main(int argc, char **argv)
     // Before the plugin is loaded, so that they hear every attach, every VT
     // switch and every switch of the layout group; they go after the plugin.
     PluginLog pluginLog(options.debug ? std::string(DebugRules) : vgetenv(LoggingRulesVariable).value_or(""));
+    DeviceProblems problems(pluginLog);
     std::optional<AttachedKeyboards> attachedKeyboards;
     if (hotplug && !options.json) {
         attachedKeyboards.emplace(pluginLog);

@@ -2,16 +2,15 @@
 
 #include <fcntl.h>
 #include <linux/kd.h>
-#include <linux/major.h>
 #include <linux/vt.h>
 #include <sys/ioctl.h>
-#include <sys/sysmacros.h>
 
 #include <cerrno>
 #include <cstring>
 #include <iostream>
 
 #include "vfd.h"
+#include "vvtnumber.h"
 
 namespace {
 
@@ -42,9 +41,7 @@ int restoreVt(const std::string &path)
     const VFd vt = VFd::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (!vt.isValid())
         return fail(path, "cannot open it", errno);
-    unsigned int device = 0;
-    if (::ioctl(vt.get(), TIOCGDEV, &device) < 0 || major(device) != TTY_MAJOR || minor(device) < 1 ||
-        minor(device) > MAX_NR_CONSOLES) {
+    if (vtNumberOf(vt.get()) == 0) {
         std::cerr << "keyview: " << path << " is not a VT\n";
         return 1;
     }
