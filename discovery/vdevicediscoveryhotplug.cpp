@@ -232,16 +232,16 @@ void VDeviceDiscoveryHotplug::nodeAppeared(const VString &path)
 
 void VDeviceDiscoveryHotplug::nodeAttributesChanged(const VString &path)
 {
+    // Only nodes reported or waiting for access are looked at: every change of
+    // mode or owner of any node in the folder comes here.
     NodeIdentity identity;
-    if (!identify(path, identity))
-        return;
     if (const auto known = m_reported.find(path); known != m_reported.end()) {
-        if (known->second == identity)
+        if (identify(path, identity) && known->second == identity)
             report(attributesChanged, path);
         return;
     }
     const auto waiting = m_unopenable.find(path);
-    if (waiting == m_unopenable.end() || waiting->second.waits != Unopenable::ForAccess)
+    if (waiting == m_unopenable.end() || waiting->second.waits != Unopenable::ForAccess || !identify(path, identity))
         return;
     if (!probeNode(path, Occasion::AttributesChanged))
         return;
