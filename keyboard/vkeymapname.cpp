@@ -35,8 +35,6 @@ bool takes(const VString &candidate, std::optional<VFile> *file)
         || (!opened.refusedForKind() && opened.error() != ENOENT && isRegularFile(candidate));
 }
 
-// The first NAME.vmap of the keymap directories that the reader takes; none
-// when no directory holds one.
 std::optional<VString> fileOfName(const VString &name, std::optional<VFile> *file = nullptr)
 {
     for (const VString &directory : keymapDirectories()) {
@@ -50,6 +48,16 @@ std::optional<VString> fileOfName(const VString &name, std::optional<VFile> *fil
 }
 
 } // namespace
+
+std::optional<VString> keymapFileOfName(const VString &name, std::optional<VFile> &file)
+{
+    return fileOfName(name, &file);
+}
+
+std::optional<VKeymapFileContents> readFoundKeymap(VFile *file, const VString &path)
+{
+    return file && file->isOpen() ? readKeymapFile(*file, path) : readKeymapFile(path);
+}
 
 VString keymapFileFor(const VString &value)
 {
@@ -70,5 +78,5 @@ std::optional<VKeymapFileContents> readKeymap(const VString &value)
     const std::optional<VString> found = fileOfName(value, &file);
     if (!found)
         return readKeymapFile(value);
-    return file->isOpen() ? readKeymapFile(*file, *found) : readKeymapFile(*found);
+    return readFoundKeymap(&*file, *found);
 }

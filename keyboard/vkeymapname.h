@@ -13,6 +13,7 @@
 
 #include <optional>
 
+#include "vfile.h"
 #include "vkeymapfile.h"
 #include "vstring.h"
 
@@ -20,6 +21,14 @@
 // a name, else value itself (so that a failure names what the user gave).
 // Says which file a name resolved to in a debug line of "vesk.nyx.input".
 VString keymapFileFor(const VString &value);
+
+// A name looked up in the keymap directories alone: the first NAME.vmap the
+// reader takes, opened in file as the reader opens it (where it can be), with
+// the same debug line; none when no directory holds one.
+std::optional<VString> keymapFileOfName(const VString &name, std::optional<VFile> &file);
+// The tables of the file that keymapFileOfName() found at path, read from
+// file where it opened there.
+std::optional<VKeymapFileContents> readFoundKeymap(VFile *file, const VString &path);
 
 // The tables for keymap=value: the system's keyboard for the name "system",
 // else those of the file keymapFileFor() gives; none, after a warning, when

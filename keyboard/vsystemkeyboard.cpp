@@ -1,6 +1,5 @@
 #include "vsystemkeyboard.h"
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <vector>
@@ -10,7 +9,7 @@
 #include "venvironment.h"
 #include "vfile.h"
 #include "vinputlogging.h"
-#include "vkeymapdirectories.h"
+#include "vkeymapname.h"
 #include "vlogging.h"
 #include "vshellvariables.h"
 
@@ -76,18 +75,6 @@ std::string joined(const std::vector<std::string> &elements)
     return text;
 }
 
-// The keymap file NAME.vmap of the first keymap directory that has it.
-std::optional<VString> findKeymap(const std::string &name)
-{
-    for (const VString &directory : keymapDirectories()) {
-        const VString candidate = directory + "/" + VString::fromLocal8Bit(name) + ".vmap";
-        struct stat status {};
-        if (::stat(candidate.toLocal8Bit().c_str(), &status) == 0 && S_ISREG(status.st_mode))
-            return candidate;
-    }
-    return std::nullopt;
-}
-
 // What the layout's words say, for messages: "de" variant "nodeadkeys" of /etc/vconsole.conf.
 std::string described(const VSystemLayout &layout)
 {
@@ -110,15 +97,16 @@ std::optional<VKeymapFileContents> readLayoutKeymap(const VSystemLayout &layout)
                  fromXkbArguments(layout).c_str());
         return std::nullopt;
     }
-    const std::optional<VString> file = findKeymap(*name);
-    if (!file) {
+    std::optional<VFile> file;
+    const std::optional<VString> found = keymapFileOfName(VString::fromLocal8Bit(*name), file);
+    if (!found) {
         vWarning("keymap=system: no keymap %s.vmap for the layout %s; make one with \"vmaptool from-xkb %s -o "
                  "%s.vmap\" in a keymap directory (vmaptool list shows them); using the built-in US layout",
                  name->c_str(), described(layout).c_str(), fromXkbArguments(layout).c_str(), name->c_str());
         return std::nullopt;
     }
-    vCDebug(inputCategory()) << "keymap=system: the layout" << std::string_view(described(layout)) << "is" << *file;
-    return readKeymapFile(*file);
+    vCDebug(inputCategory()) << "keymap=system: the layout" << std::string_view(described(layout)) << "is" << *found;
+    return readFoundKeymap(file ? &*file : nullptr, *found);
 }
 
 // The console's keymap as rememberConsoleKeymap() read it, under the root it was read under.
