@@ -9,6 +9,7 @@
 
 #include "vkeymapindex.h"
 #include "vnamespace.h"
+#include "vstring.h"
 
 using namespace VKeymap;
 
@@ -216,7 +217,7 @@ private:
     Typed typedCharacter(char32_t c, uint16_t keycode, uint8_t modifiers)
     {
         if (isPrintable(c)) {
-            if (c >= 0xd800 && c <= 0xdfff) {
+            if (VString::isSurrogate(c)) {
                 m_limits.note("surrogates, which are no characters", keycode);
                 return {};
             }
@@ -498,7 +499,7 @@ private:
             deadKeysUsed = m_console.inUse[i / VConsoleKeymap::KeyCount] && (type == KT_DEAD || type == KT_DEAD2);
         }
         for (const VConsoleKeymap::Accent &accent : m_console.accents) {
-            const auto bmp = [](char32_t c) { return c <= 0xffff && !(c >= 0xd800 && c <= 0xdfff) && c != 0xffff; };
+            const auto bmp = [](char32_t c) { return c <= 0xffff && !VString::isSurrogate(c) && c != 0xffff; };
             if (!bmp(accent.diacritic) || !bmp(accent.base) || !bmp(accent.result)) {
                 m_limits.note("compose records of characters outside the BMP", 0);
                 continue;
