@@ -21,7 +21,9 @@ VKeyboardOptions parseKeyboardOptions(const VString &specification, const VStrin
         case Id::RepeatRate: options.repeatRate = value.toInt(); break;
         case Id::Grab: options.grab = value.toInt(); break;
         case Id::NumLock:
-            options.numLock = value == "on" ? std::optional(true) : value == "off" ? std::optional(false) : std::nullopt;
+            options.numLock = value == "on"    ? std::optional(true)
+                            : value == "off" ? std::optional(false)
+                                             : std::nullopt;
             break;
         default: break;  // the manager's
         }
