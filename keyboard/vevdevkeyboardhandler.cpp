@@ -123,11 +123,17 @@ bool VEvdevKeyboardHandler::openForLedWrites()
     }
     m_ledFd = std::move(writer);
     vCDebug(inputCategory()) << "Keyboard device" << m_devicePath << "can be written now: setting its LEDs";
-    const VKeyState::Locks &locks = keyState.locks;
-    switchLed(LED_NUML, locks[Lock::Num]);
-    switchLed(LED_CAPSL, locks[Lock::Caps]);
-    switchLed(LED_SCROLLL, locks[Lock::Scroll]);
+    showStateOnLeds();
     return true;
+}
+
+void VEvdevKeyboardHandler::showStateOnLeds()
+{
+    const VKeyState::Locks &locks = keyState.locks;
+    const std::pair<int, Lock> ledLocks[] = {
+        {LED_NUML, Lock::Num}, {LED_CAPSL, Lock::Caps}, {LED_SCROLLL, Lock::Scroll}};
+    for (const auto &[led, lock] : ledLocks)
+        switchLed(led, led == m_groupLed ? activeGroup() != 0 : locks[lock]);
 }
 
 void VEvdevKeyboardHandler::restoreBuiltinKeymap()
@@ -167,9 +173,7 @@ void VEvdevKeyboardHandler::restoreBuiltinKeymap()
                  int(locks[Lock::Caps]), int(locks[Lock::Scroll]));
     } else {
         vWarning("evdevkeyboard: Failed to query led states");
-        switchLed(LED_NUML, false);
-        switchLed(LED_CAPSL, false);
-        switchLed(LED_SCROLLL, false);
+        showStateOnLeds();  // the locks are off
     }
     // numlock= decides instead of the LED, and the LED shows it.
     if (m_numLock) {

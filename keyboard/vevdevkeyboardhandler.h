@@ -120,6 +120,10 @@ private:
     // Where LED records go: the device's descriptor when it is open for
     // writing, else the one openForLedWrites() opened; -1 for none.
     int ledDescriptor() const;
+    // Writes every LED as the key state stands: Num, Caps and Scroll Lock,
+    // but the LED of the layout groups shows whether a group other than the
+    // first is active.
+    void showStateOnLeds();
 
     VString m_devicePath;
     VFd m_fd;

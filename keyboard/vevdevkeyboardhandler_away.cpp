@@ -50,7 +50,5 @@ void VEvdevKeyboardHandler::returnToConsole()
     m_hiddenKeysLeft = !m_hiddenUntilPressed.isEmpty();
 
     // The other VT's console drove the LEDs meanwhile.
-    switchLed(LED_NUML, keyState.locks[VKeyState::Lock::Num]);
-    switchLed(LED_CAPSL, keyState.locks[VKeyState::Lock::Caps]);
-    switchLed(LED_SCROLLL, keyState.locks[VKeyState::Lock::Scroll]);
+    showStateOnLeds();
 }

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "file_access_checks.h"
 #include "handler_fixture.h"
 #include "vcoreapplication.h"
 #include "vkeymapfile.h"
@@ -95,6 +96,41 @@ TEST_F(GroupsHandlerTest, SwitchesAreToldAndTheGroupLedFollowsThem)
     EXPECT_EQ(typed(), "a");
     EXPECT_EQ(log.count("Layout group now 0 \"us\""), 1) << ::testing::PrintToString(log.messages());
     EXPECT_EQ(keyboard.writtenRecords(), (std::vector<EmulatedRecord>{{EV_LED, LED_SCROLLL, 0}}));
+}
+
+// Where every LED is written anew, at the return to the VT and once a node
+// read alone can be written, the group LED shows the group, not Scroll Lock.
+TEST_F(GroupsHandlerTest, TheGroupLedShowsTheGroupAtTheReturnToTheVt)
+{
+    const std::string path = writeGroups(LED_SCROLLL);
+    auto handler = makeHandler(VString(path));
+    switchGroup();
+    settle();
+    ASSERT_EQ(handler->activeGroup(), 1);
+    handler->leaveConsole();
+    keyboard.setLitLeds({});  // as the other VT's console left them
+
+    handler->returnToConsole();
+    EXPECT_TRUE(keyboard.isLit(LED_SCROLLL));
+    EXPECT_FALSE(handler->keyState.locks[Lock::Scroll]);
+}
+
+TEST_F(GroupsHandlerTest, TheGroupLedShowsTheGroupOnceTheNodeCanBeWritten)
+{
+    const std::string path = writeGroups(LED_SCROLLL);
+    const ScopedFileAccessChecks checks;
+    testbed.setNodeMode("input/event0", 0444);
+    LogCapture log;
+    auto handler = VEvdevKeyboardHandler::openKeyboard(VString(keyboard.path()), VString("keymap=" + path), {});
+    ASSERT_NE(handler, nullptr);
+    ASSERT_FALSE(handler->setsLeds());
+    switchGroup();
+    ASSERT_TRUE(EmulatedDevice::waitFor([&] { return handler->activeGroup() == 1; }));
+    ASSERT_FALSE(keyboard.isLit(LED_SCROLLL));
+
+    testbed.setNodeMode("input/event0", 0644);
+    ASSERT_TRUE(handler->openForLedWrites());
+    EXPECT_TRUE(keyboard.isLit(LED_SCROLLL));
 }
 
 TEST_F(GroupsHandlerTest, TheLedOfTheGroupShowsNoLock)
